@@ -1,0 +1,63 @@
+#include "frame/stage_controller.hpp"
+
+namespace loaf {
+
+StageController::StageController(int nextScene, Wheels wheelHelpers) : nextScene_(nextScene) {
+  step("finalCelebrations", &StageController::finalCelebrations);
+  step("finalCelebrations2", &StageController::finalCelebrations2);
+  step("shownextButton", &StageController::shownextButton);
+  step("nextButton", &StageController::nextButton);
+  step("next", &StageController::next);
+  if (wheelHelpers != Wheels::none) {
+    step("rotatewheels", &StageController::rotatewheels);
+    step("pauseWheels", &StageController::pauseWheels);
+  }
+  if (wheelHelpers == Wheels::all) step("resumeWheels", &StageController::resumeWheels);
+}
+
+void StageController::hideNextButton() {
+  setButtonEnabled("nextButton", false);
+  setSpriteColor("nextButton", 1, 1, 1, 0);
+}
+
+void StageController::finalCelebrations() {
+  playParticles("taskParticles");
+  playSound("finalSound");
+}
+
+void StageController::finalCelebrations2() {
+  playParticles("taskparticles");
+  playSound("finalSound");
+  callLater("shownextButton", 2.0);
+}
+
+void StageController::shownextButton() {
+  setButtonEnabled("nextButton", true);
+  setSpriteColor("nextButton", 1, 1, 1, 1);
+}
+
+void StageController::nextButton() { next(); }
+
+void StageController::next() { loadScene(nextScene_); }
+
+void StageController::rotatewheels() {
+  playSound("dragingChain");
+  wheels = stage().findAllWithTag("wheels");
+  for (SceneObject wheel : wheels) {
+    tweenRotate(wheel, {{"z", -1500}, {"speed", 200}, {"easetype", EaseCurve::linear}, {"looptype", LoopMode::loop}});
+  }
+}
+
+void StageController::pauseWheels() {
+  stopSound("dragingChain");
+  wheels = stage().findAllWithTag("wheels");
+  for (SceneObject wheel : wheels) tweenPause(wheel);
+}
+
+void StageController::resumeWheels() {
+  playSound("dragingChain");
+  wheels = stage().findAllWithTag("wheels");
+  for (SceneObject wheel : wheels) tweenResume(wheel);
+}
+
+}  // namespace loaf

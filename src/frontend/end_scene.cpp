@@ -1,0 +1,47 @@
+#include "frontend/end_scene.hpp"
+
+#include "platform/services/ad_service.hpp"
+#include "platform/services/settings.hpp"
+
+namespace loaf {
+
+Script_21::Script_21() {
+  routine("endScene", &Script_21::endScene);
+  step("btnHome", &Script_21::btnHome);
+  step("btnReload", &Script_21::btnReload);
+  step("rate_us", &Script_21::rate_us);
+}
+
+void Script_21::start() {
+  stage().ads().showVideoAd();
+  setButtonEnabled("btnReload", false);
+  setButtonEnabled("btnHome", false);
+  startSequence("endScene");
+}
+
+Sequence Script_21::endScene() {
+  tweenMove("truck", {{"x", -2.25}, {"time", 3}, {"easetype", EaseCurve::linear}});
+  tweenRotate("tyre1", {{"z", -1500}, {"speed", 200}, {"easetype", EaseCurve::linear}});
+  tweenRotate("tyre2", {{"z", -1500}, {"speed", 200}, {"easetype", EaseCurve::linear}});
+  playSound("truckSound");
+  co_await wait(3);
+  stopSound("truckSound");
+  tweenStop("tyre1");
+  tweenStop("tyre2");
+  tweenMove("btnHome", {{"y", -1.96}, {"time", 2}, {"easetype", EaseCurve::easeOutBounce}});
+  co_await wait(1.5);
+  attach("btnHome", "ButtonEffect");
+  tweenMove("btnReload", {{"x", 1.44}, {"time", 2}, {"easetype", EaseCurve::easeOutBounce}});
+  co_await wait(1.5);
+  attach("btnReload", "ButtonEffect");
+  setButtonEnabled("btnReload", true);
+  setButtonEnabled("btnHome", true);
+}
+
+void Script_21::btnHome() { loadScene(0); }
+
+void Script_21::btnReload() { loadScene(2); }
+
+void Script_21::rate_us() { openUrl(stage().settings().storeUrl); }
+
+}  // namespace loaf

@@ -1,0 +1,19 @@
+// Scene 20, the end of a play-through: the bread truck drives off, then home and replay bounce in.
+#pragma once
+
+#include "frame/scene_behaviour.hpp"
+
+namespace loaf {
+
+class Script_21 : public SceneBehaviour {
+ public:
+  Script_21();
+  void start() override;
+
+  Sequence endScene();
+  void btnHome();
+  void btnReload();
+  void rate_us();
+};
+
+}  // namespace loaf

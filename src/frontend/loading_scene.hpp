@@ -1,0 +1,16 @@
+// Scene 1, between the chapters: three dots drop into a row while an interstitial shows, then the
+// arrival is counted and the next chapter loads.
+#pragma once
+
+#include "frame/scene_behaviour.hpp"
+
+namespace loaf {
+
+class script_2 : public SceneBehaviour {
+ public:
+  script_2();
+  void start() override;
+  Sequence main();
+};
+
+}  // namespace loaf

@@ -1,0 +1,60 @@
+#include "frontend/title_scene.hpp"
+
+#include "frame/game_manager.hpp"
+#include "platform/services/settings.hpp"
+
+namespace loaf {
+
+script_1::script_1(const BehaviourSettings& s) : privacyCanvas(s.object("privacyCanvas")) {
+  routine("main", &script_1::main);
+  step("play", &script_1::play);
+  step("rate_us", &script_1::rate_us);
+  step("notice", &script_1::notice);
+  step("letsPlay", &script_1::letsPlay);
+  step("Go", &script_1::Go);
+}
+
+void script_1::start() {
+  GameManager::Instance().adCount = 0;
+  setButtonEnabled("rate_us", false);
+  setButtonEnabled("play", false);
+  startSequence(main());
+}
+
+Sequence script_1::main() {
+  co_await wait(0.2);
+  tweenMove("title", {{"y", 1.214275}, {"time", 0.3}, {"easetype", EaseCurve::easeInBounce}});
+  co_await wait(0.3);
+  tweenMove("play", {{"y", -1.610366}, {"time", 0.3}, {"easetype", EaseCurve::easeInBounce}});
+  setButtonEnabled("play", true);
+  tweenMove("rate_us", {{"x", -2.2955534}, {"time", 0.3}, {"easetype", EaseCurve::easeInBounce}});
+  setButtonEnabled("rate_us", true);
+  tweenMove("privacy", {{"y", -0.05}, {"time", 0.5}, {"easetype", EaseCurve::easeInOutBack}});
+  setButtonEnabled("privacy", true);
+  setLocalScale("privacy", {1, 1, 0});
+  attach("privacy", "ButtonEffect");
+}
+
+void script_1::play() { loadScene(2); }
+
+void script_1::rate_us() { openUrl(stage().settings().storeUrl); }
+
+void script_1::notice() {
+  setActive(privacyCanvas, true);
+  setButtonEnabled("play", false);
+  setButtonEnabled("privacy", false);
+  setColliderEnabled("privacy", false);
+  setButtonEnabled("rate_us", false);
+}
+
+void script_1::letsPlay() {
+  setActive(privacyCanvas, false);
+  setButtonEnabled("play", true);
+  setButtonEnabled("privacy", true);
+  setColliderEnabled("privacy", true);
+  setButtonEnabled("rate_us", true);
+}
+
+void script_1::Go() { openUrl(stage().settings().privacyUrl); }
+
+}  // namespace loaf

@@ -1,0 +1,51 @@
+#include "interaction/effects.hpp"
+
+namespace loaf {
+
+void ArrowEffect::start() {
+  tweenScale(self(), {{"x", 0.98}, {"loopType", LoopMode::pingPong}, {"speed", 0.1}, {"easeType", EaseCurve::linear}});
+}
+
+void PlayButtonTween::start() {
+  tweenScale(self(), {{"scale", Vec3(1.06f, 1.06f, 0.0f)},
+                      {"time", 0.5},
+                      {"easetype", EaseCurve::linear},
+                      {"looptype", LoopMode::pingPong}});
+}
+
+void DownArrowEffect::start() {
+  const Vec3 p = getPosition(self());
+  tweenMove(self(), {{"position", Vec3(p.x, p.y - 0.2f, 0.0f)},
+                     {"easeType", EaseCurve::easeOutSine},
+                     {"time", 0.5},
+                     {"loopType", LoopMode::pingPong}});
+}
+
+void LeftArrowEffect::start() {
+  const Vec3 p = getPosition(self());
+  tweenMove(self(), {{"position", Vec3(p.x + 0.2f, p.y, 0.0f)},
+                     {"easeType", EaseCurve::easeOutSine},
+                     {"time", 0.5},
+                     {"loopType", LoopMode::pingPong}});
+}
+
+void Rotation::start() {
+  stage().turn(self(), 5.0f);
+  tweenRotate(self(), {{"z", -15000}, {"speed", 20}, {"easeType", EaseCurve::linear}});
+}
+
+BlinkEffect::BlinkEffect() { routine("blink", &BlinkEffect::blink); }
+
+void BlinkEffect::start() { startSequence(blink()); }
+
+Sequence BlinkEffect::blink() {
+  hide(self());
+  time = stage().random01();
+  co_await wait(time);
+  show(self());
+  time = stage().random01();
+  co_await wait(time);
+  startSequence(blink());
+}
+
+}  // namespace loaf

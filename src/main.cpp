@@ -1,0 +1,28 @@
+// Field to Loaf: one executable that plays in a window, or headless for scenarios and checks.
+#include <cstdio>
+
+#include "frame/scene_check.hpp"
+#include "platform/cli.hpp"
+#include "platform/headless/headless_main.hpp"
+#include "platform/renderer.hpp"
+#include "platform/session.hpp"
+
+int main(int argc, char** argv) {
+  loaf::Options options;
+  const std::string problem = loaf::parseOptions(argc, argv, options);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "loaf: %s\n%s", problem.c_str(), loaf::usageText());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(loaf::usageText(), stdout);
+    return 0;
+  }
+  if (options.checkScenes) {
+    const auto faults = loaf::checkScenes(loaf::findAssetsDir(argv[0]));
+    for (const auto& f : faults) std::printf("%s\n", f.message.c_str());
+    return faults.empty() ? 0 : 2;
+  }
+  if (options.headless) return loaf::runHeadless(options, argv[0]);
+  return loaf::runWindow(options, argv[0]);
+}

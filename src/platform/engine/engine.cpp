@@ -1,0 +1,670 @@
+#include "platform/engine/engine.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "platform/services/ad_service.hpp"
+#include "platform/services/pref_store.hpp"
+#include "platform/services/settings.hpp"
+
+namespace loaf {
+namespace {
+
+// Behaviour ids are unique across the whole process, so a reference kept in a class-wide field can
+// never mistake a behaviour of a later world for the one it meant.
+std::atomic<std::uint64_t> gNextBehaviourId{1};
+
+std::uint64_t sourceKey(SceneObject h) { return (static_cast<std::uint64_t>(h.generation) << 32) | h.index; }
+
+int drawOrder(const Object& o) {
+  if (o.sprite) return o.sprite->order;
+  if (o.text) return o.text->order;
+  return 0;
+}
+
+}  // namespace
+
+// Every preference the game writes shows in the trace.
+class TracedPrefs : public PrefStore {
+ public:
+  TracedPrefs(PrefStore& inner, Trace& trace) : inner_(inner), trace_(trace) {}
+  bool hasKey(std::string_view key) const override { return inner_.hasKey(key); }
+  int getInt(std::string_view key, int fallback) const override { return inner_.getInt(key, fallback); }
+  void setInt(std::string_view key, int value) override {
+    trace_.emit("pref", std::string(key), value);
+    inner_.setInt(key, value);
+  }
+  void flush() override { inner_.flush(); }
+
+ private:
+  PrefStore& inner_;
+  Trace& trace_;
+};
+
+class Engine::Host : public TweenHost {
+ public:
+  explicit Host(Engine& e) : e_(e) {}
+  bool alive(SceneObject obj) const override { return e_.world_.alive(obj); }
+  Vec3 read(SceneObject obj, TweenKind kind, bool local) const override {
+    const Object* o = e_.world_.get(obj);
+    if (!o) return {};
+    switch (kind) {
+      case TweenKind::move:
+        return local ? o->localPos : e_.world_.worldPosition(obj);
+      case TweenKind::rotate:
+        return local ? o->localRot : e_.world_.worldRotation(obj);
+      case TweenKind::scale:
+      case TweenKind::shake:
+        return o->localScale;
+    }
+    return {};
+  }
+  void write(SceneObject obj, TweenKind kind, bool local, const Vec3& v) override {
+    Object* o = e_.world_.get(obj);
+    if (!o) return;
+    switch (kind) {
+      case TweenKind::move:
+        if (local) {
+          o->localPos = v;
+        } else {
+          e_.world_.setWorldPosition(obj, v);
+        }
+        break;
+      case TweenKind::rotate:
+        if (local) {
+          o->localRot = v;
+        } else {
+          e_.world_.setWorldRotation(obj, v);
+        }
+        break;
+      case TweenKind::scale:
+      case TweenKind::shake:
+        o->localScale = v;
+        break;
+    }
+  }
+  void complete(SceneObject target, const std::string& step) override { e_.callStep(target, step); }
+  float random01() override { return e_.random01(); }
+
+ private:
+  Engine& e_;
+};
+
+Engine::Engine(EngineConfig config, const BehaviourRegistry& registry, EngineServices services)
+    : config_(std::move(config)),
+      registry_(registry),
+      services_(std::move(services)),
+      runner_(clock_),
+      stage_(*this),
+      host_(std::make_unique<Host>(*this)),
+      rng_(config_.seed),
+      particleRng_(config_.seed ^ 0x9e3779b9u) {
+  clock_.fps = std::max(1, config_.fps);
+  trace_.setClock(&clock_);
+  if (!services_.audio) services_.audio = &nullAudio_;
+  if (!services_.prefs) {
+    ownPrefs_ = std::make_unique<MemoryPrefStore>();
+    services_.prefs = ownPrefs_.get();
+  }
+  tracedPrefs_ = std::make_unique<TracedPrefs>(*services_.prefs, trace_);
+  if (!services_.ads) {
+    ownAds_ = std::make_unique<AdService>(AdService::Network::none, AdService::TraceFn{});
+    services_.ads = ownAds_.get();
+  }
+  if (!services_.settings) {
+    ownSettings_ = std::make_unique<Settings>(Settings::defaults());
+    services_.settings = ownSettings_.get();
+  }
+  setViewport(config_.viewportWidth, config_.viewportHeight);
+}
+
+Engine::~Engine() {
+  // Sequences and delayed calls hold pointers into behaviours: end them before the objects go.
+  runner_.clear();
+  tweens_.clear();
+}
+
+std::string Engine::scenePath(int index) const {
+  return config_.assetsDir + "/scenes/scene_" + std::to_string(index) + ".json";
+}
+
+void Engine::setViewport(int width, int height) {
+  vw_ = std::max(1, width);
+  vh_ = std::max(1, height);
+  world_.setHalfExtents(5.0f * static_cast<float>(vw_) / static_cast<float>(vh_), 5.0f);
+}
+
+Vec3 Engine::screenToWorld(float sx, float sy) const {
+  const float ppu = pixelsPerUnit();
+  return {(sx - static_cast<float>(vw_) * 0.5f) / ppu, (static_cast<float>(vh_) * 0.5f - sy) / ppu, 0.0f};
+}
+
+Vec3 Engine::worldToScreen(const Vec3& w) const {
+  const float ppu = pixelsPerUnit();
+  return {w.x * ppu + static_cast<float>(vw_) * 0.5f, static_cast<float>(vh_) * 0.5f - w.y * ppu, 0.0f};
+}
+
+Rect Engine::adCloseRect() const {
+  const float cx = world_.halfWidth() - 0.9f;
+  const float cy = world_.halfHeight() - 0.9f;
+  return Rect{{cx - 0.55f, cy - 0.55f, 0}, {cx + 0.55f, cy + 0.55f, 0}};
+}
+
+float Engine::random01() { return static_cast<float>(rng_() >> 8) * (1.0f / 16777216.0f); }
+
+bool Engine::loadNow(int index, std::string* error) {
+  try {
+    return build(index, parseSceneFile(scenePath(index)), error);
+  } catch (const SceneFileError& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+}
+
+bool Engine::loadDesc(int index, const SceneDesc& desc, std::string* error) { return build(index, desc, error); }
+
+void Engine::requestLoad(int index) { pendingLoad_ = index; }
+
+bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
+  // Check everything that depends on the whole scene before the old scene goes, so a bad file leaves
+  // the game where it was.
+  try {
+    std::map<std::string, std::vector<std::size_t>, std::less<>> byName;
+    for (std::size_t i = 0; i < desc.objects.size(); ++i) byName[desc.objects[i].name].push_back(i);
+    auto unique = [&](const std::string& name, const std::string& path, const char* what) -> std::size_t {
+      auto it = byName.find(name);
+      if (it == byName.end()) throw SceneFileError(desc.file, path, std::string("no object named \"") + name + "\"" + what);
+      if (it->second.size() > 1) {
+        throw SceneFileError(desc.file, path, "\"" + name + "\" names " + std::to_string(it->second.size()) +
+                                                  " objects; it must name one" + what);
+      }
+      return it->second[0];
+    };
+    for (const ObjectDesc& o : desc.objects) {
+      if (!o.parent.empty()) {
+        std::size_t p = unique(o.parent, o.jsonPath + "/parent", "");
+        // Walk up: a cycle would come back to this object.
+        std::set<std::size_t> seen;
+        while (true) {
+          if (!seen.insert(p).second || desc.objects[p].name == o.name) {
+            throw SceneFileError(desc.file, o.jsonPath + "/parent", "parents form a loop");
+          }
+          if (desc.objects[p].parent.empty()) break;
+          p = unique(desc.objects[p].parent, desc.objects[p].jsonPath + "/parent", "");
+        }
+      }
+      if (o.button && !o.button->target.empty()) unique(o.button->target, o.jsonPath + "/button/target", "");
+      for (const BehaviourDesc& b : o.behaviours) {
+        const BehaviourType* type = registry_.find(b.type);
+        if (!type) throw SceneFileError(desc.file, b.jsonPath + "/type", "unknown behaviour \"" + b.type + "\"");
+        for (auto it = b.settings.begin(); it != b.settings.end(); ++it) {
+          auto spec = std::find_if(type->fields.begin(), type->fields.end(),
+                                   [&](const FieldSpec& f) { return f.name == it.key(); });
+          const std::string path = b.jsonPath + "/" + it.key();
+          if (spec == type->fields.end()) {
+            throw SceneFileError(desc.file, path, b.type + " has no setting \"" + it.key() + "\"");
+          }
+          switch (spec->kind) {
+            case FieldSpec::Kind::object:
+              if (!it->is_string()) throw SceneFileError(desc.file, path, "expected an object name");
+              unique(it->get<std::string>(), path, "");
+              break;
+            case FieldSpec::Kind::string:
+              if (!it->is_string()) throw SceneFileError(desc.file, path, "expected a string");
+              break;
+            case FieldSpec::Kind::number:
+              if (!it->is_number()) throw SceneFileError(desc.file, path, "expected a number");
+              break;
+            case FieldSpec::Kind::integer:
+              if (!it->is_number_integer()) throw SceneFileError(desc.file, path, "expected an integer");
+              break;
+          }
+        }
+      }
+    }
+  } catch (const SceneFileError& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+
+  unloadScene();
+  scene_ = index;
+  trace_.setScene(index);
+
+  std::vector<SceneObject> handles;
+  std::map<std::string, SceneObject, std::less<>> firstByName;
+  for (const ObjectDesc& d : desc.objects) {
+    SceneObject h = world_.create(d.name);
+    Object& o = *world_.get(h);
+    o.tags = d.tags;
+    o.activeSelf = d.active;
+    o.localPos = d.position;
+    o.localRot = Vec3(0, 0, d.rotation);
+    o.localScale = d.scale;
+    o.ui = d.ui;
+    o.anchorX = d.anchorX;
+    o.anchorY = d.anchorY;
+    if (d.sprite) {
+      Sprite s;
+      s.desc = *d.sprite;
+      s.color = d.sprite->color;
+      s.order = d.sprite->order;
+      s.art = d.sprite->art;
+      const std::string& want = d.sprite->frame.empty() && s.art.empty() && !d.sprite->frames.empty()
+                                    ? d.sprite->frames.front().first
+                                    : d.sprite->frame;
+      for (auto& [name, art] : d.sprite->frames) {
+        if (name == want) s.art = art;
+      }
+      o.sprite = std::move(s);
+    }
+    if (d.text) o.text = d.text;
+    if (d.collider) o.collider = Collider{*d.collider, d.collider->enabled};
+    if (d.button) o.button = Button{*d.button, d.button->enabled};
+    if (d.sound) o.sound = d.sound;
+    if (d.particles) o.emitter = Emitter{*d.particles, false, 0.0, 0.0, {}};
+    handles.push_back(h);
+    firstByName.emplace(d.name, h);
+  }
+  for (std::size_t i = 0; i < desc.objects.size(); ++i) {
+    if (!desc.objects[i].parent.empty()) world_.setParent(handles[i], firstByName[desc.objects[i].parent], false);
+  }
+  // The screen-space layer is a whole subtree.
+  std::function<void(SceneObject, bool)> markUi = [&](SceneObject h, bool ui) {
+    Object* o = world_.get(h);
+    o->ui = o->ui || ui;
+    const std::vector<SceneObject> kids = o->children;
+    for (SceneObject c : kids) markUi(c, o->ui);
+  };
+  for (SceneObject h : handles) {
+    if (!world_.get(world_.get(h)->parent)) markUi(h, false);
+  }
+
+  controller_ = SceneObject{};
+  std::vector<Behaviour*> created;
+  for (std::size_t i = 0; i < desc.objects.size(); ++i) {
+    for (const BehaviourDesc& bd : desc.objects[i].behaviours) {
+      const BehaviourType* type = registry_.find(bd.type);
+      BehaviourSettings settings;
+      settings.values = bd.settings;
+      for (const FieldSpec& f : type->fields) {
+        if (f.kind == FieldSpec::Kind::object && bd.settings.contains(f.name)) {
+          settings.objects[f.name] = firstByName[bd.settings[f.name].get<std::string>()];
+        }
+      }
+      std::unique_ptr<Behaviour> b = type->make(settings);
+      b->type_ = bd.type;
+      b->stage_ = &stage_;
+      b->self_ = handles[i];
+      b->id_ = gNextBehaviourId++;
+      if (type->controller && !controller_.valid()) controller_ = handles[i];
+      created.push_back(b.get());
+      world_.get(handles[i])->behaviours.push_back(std::move(b));
+    }
+  }
+  for (Behaviour* b : created) {
+    if (!b->removed_) b->awake();
+  }
+  for (SceneObject h : handles) {
+    const Object* o = world_.get(h);
+    if (!o || std::find(toDestroy_.begin(), toDestroy_.end(), h) != toDestroy_.end()) continue;
+    if (!world_.activeInHierarchy(h)) continue;
+    if (o->sound && o->sound->playOnCreate) playSound(h);
+    if (o->emitter && o->emitter->desc.playOnCreate) playParticles(h);
+  }
+  for (Behaviour* b : created) toStart_.emplace_back(b->self_, b->id_);
+  return true;
+}
+
+void Engine::unloadScene() {
+  for (SceneObject h : world_.all()) {
+    const Object* o = world_.get(h);
+    if (!o || o->keep) continue;
+    // Children go with their parents; roots are removed here.
+    if (world_.get(o->parent)) continue;
+    removeNow(h);
+  }
+  pressedButton_ = SceneObject{};
+  pressedObject_ = SceneObject{};
+  toDestroy_.clear();
+  toDetach_.clear();
+}
+
+void Engine::removeNow(SceneObject h) {
+  Object* o = world_.get(h);
+  if (!o) return;
+  const std::vector<SceneObject> kids = o->children;
+  for (SceneObject c : kids) removeNow(c);
+  o = world_.get(h);
+  if (!o) return;
+  for (auto& b : o->behaviours) {
+    runner_.clearOwner(b->id_);
+    b->removed_ = true;
+  }
+  tweens_.forget(h);
+  if (o->sound) services_.audio->stop(sourceKey(h));
+  if (h == controller_) controller_ = SceneObject{};
+  world_.remove(h);
+}
+
+void Engine::frame(const std::vector<PointerEvent>& events) {
+  ++platformFrames_;
+  AdService* ads = services_.ads;
+  if (ads) {
+    const bool covered = ads->coversGame();
+    if (covered) {
+      for (const PointerEvent& ev : events) {
+        if (ev.kind != PointerEvent::Kind::down) continue;
+        const Vec3 p = screenToWorld(ev.x, ev.y);
+        if (adCloseRect().contains(p.x, p.y)) ads->close();
+      }
+    }
+    ads->update(clock_.dt());
+    if (covered && ads->coversGame()) {
+      if (!audioPaused_) {
+        services_.audio->pauseAll();
+        audioPaused_ = true;
+      }
+      // The finger that was down when the ad came up does not carry on into the game.
+      pointerDown_ = false;
+      pressedButton_ = SceneObject{};
+      pressedObject_ = SceneObject{};
+      return;
+    }
+    if (ads->coversGame()) {
+      // It came up during this update: the game pauses from the next frame on.
+    }
+  }
+  if (audioPaused_) {
+    services_.audio->resumeAll();
+    audioPaused_ = false;
+  }
+  ++clock_.frame;
+  startPending();
+  handleInput(events);
+  runner_.tick();
+  tweens_.update(*host_, clock_.frame, clock_.fps);
+  updateParticles();
+  endOfFrame();
+}
+
+void Engine::startPending() {
+  std::vector<std::pair<SceneObject, std::uint64_t>> batch;
+  batch.swap(toStart_);
+  for (auto [obj, id] : batch) {
+    Object* o = world_.get(obj);
+    if (!o) continue;
+    for (std::size_t i = 0; i < o->behaviours.size(); ++i) {
+      Behaviour* b = o->behaviours[i].get();
+      if (b->id_ != id || b->removed_ || b->started_) continue;
+      b->started_ = true;
+      const BehaviourType* type = registry_.find(b->type_);
+      if (type && type->controller) trace_.emit("start", scene_);
+      b->start();
+      break;
+    }
+    o = world_.get(obj);
+    if (!o) continue;
+  }
+}
+
+void Engine::handleInput(const std::vector<PointerEvent>& events) {
+  for (const PointerEvent& ev : events) {
+    switch (ev.kind) {
+      case PointerEvent::Kind::down:
+        if (!pointerDown_) press(ev.x, ev.y);
+        break;
+      case PointerEvent::Kind::move:
+        pointerX_ = ev.x;
+        pointerY_ = ev.y;
+        break;
+      case PointerEvent::Kind::up:
+        if (pointerDown_) release(ev.x, ev.y);
+        break;
+    }
+  }
+  if (pointerDown_ && clock_.frame > pressFrame_ && world_.alive(pressedObject_)) {
+    for (std::size_t i = 0;; ++i) {
+      Object* o = world_.get(pressedObject_);
+      if (!o || i >= o->behaviours.size()) break;
+      Behaviour* b = o->behaviours[i].get();
+      if (b->started_ && !b->removed_) b->onCarry();
+    }
+  }
+}
+
+SceneObject Engine::hitTest(const Vec3& p) const {
+  SceneObject best;
+  std::tuple<int, int, std::uint64_t> bestKey{-1, 0, 0};
+  for (SceneObject h : world_.all()) {
+    const Object* o = world_.get(h);
+    const bool blocks = o->sprite && o->sprite->desc.blocksPointer.value_or(o->ui);
+    const bool takes = o->button || (o->collider && o->collider->enabled) || blocks;
+    if (!takes || !world_.activeInHierarchy(h)) continue;
+    if (!world_.hitRect(h).contains(p.x, p.y)) continue;
+    std::tuple<int, int, std::uint64_t> key{o->ui ? 1 : 0, drawOrder(*o), o->sceneOrder};
+    if (!best.valid() || key > bestKey) {
+      best = h;
+      bestKey = key;
+    }
+  }
+  return best;
+}
+
+void Engine::press(float sx, float sy) {
+  pointerDown_ = true;
+  pointerX_ = sx;
+  pointerY_ = sy;
+  pressFrame_ = clock_.frame;
+  const SceneObject hit = hitTest(screenToWorld(sx, sy));
+  const Object* o = world_.get(hit);
+  pressedButton_ = (o && o->button) ? hit : SceneObject{};
+  pressedObject_ = (o && o->collider && o->collider->enabled) ? hit : SceneObject{};
+  if (!pressedObject_.valid()) return;
+  for (std::size_t i = 0;; ++i) {
+    Object* po = world_.get(pressedObject_);
+    if (!po || i >= po->behaviours.size()) break;
+    Behaviour* b = po->behaviours[i].get();
+    if (b->started_ && !b->removed_) b->onPress();
+  }
+}
+
+void Engine::release(float sx, float sy) {
+  pointerDown_ = false;
+  pointerX_ = sx;
+  pointerY_ = sy;
+  const SceneObject button = pressedButton_;
+  const SceneObject object = pressedObject_;
+  pressedButton_ = SceneObject{};
+  pressedObject_ = SceneObject{};
+  if (const Object* o = world_.get(button); o && world_.activeInHierarchy(button)) {
+    const Vec3 p = screenToWorld(sx, sy);
+    if (world_.hitRect(button).contains(p.x, p.y) && hitTest(p) == button) {
+      if (o->button->enabled) {
+        trace_.emit("tap", o->name);
+        const ButtonDesc desc = o->button->desc;
+        const SceneObject target = desc.target.empty() ? controller_ : world_.findAny(desc.target);
+        callStep(target, desc.step, desc.arg);
+      } else {
+        trace_.emit("tap", o->name, std::string("ignored"));
+      }
+    }
+  }
+  for (std::size_t i = 0;; ++i) {
+    Object* po = world_.get(object);
+    if (!po || i >= po->behaviours.size()) break;
+    Behaviour* b = po->behaviours[i].get();
+    if (b->started_ && !b->removed_) b->onRelease();
+  }
+}
+
+void Engine::callStep(SceneObject target, const std::string& step, std::optional<int> arg) {
+  for (std::size_t i = 0;; ++i) {
+    Object* o = world_.get(target);
+    if (!o || i >= o->behaviours.size()) break;
+    Behaviour* b = o->behaviours[i].get();
+    if (b->removed_ || !b->hasStep(step)) continue;
+    trace_.emit("step", o->name, step);
+    b->callStep(step, arg);
+  }
+}
+
+void Engine::callStepOn(Behaviour& b, const std::string& step, std::optional<int> arg) {
+  if (b.removed_ || !b.hasStep(step)) return;
+  if (const Object* o = world_.get(b.self_)) trace_.emit("step", o->name, step);
+  b.callStep(step, arg);
+}
+
+Behaviour* Engine::attach(SceneObject obj, const std::string& typeName) {
+  Object* o = world_.get(obj);
+  const BehaviourType* type = registry_.find(typeName);
+  if (!o || !type) return nullptr;
+  std::unique_ptr<Behaviour> b = type->make(BehaviourSettings{});
+  b->type_ = typeName;
+  b->stage_ = &stage_;
+  b->self_ = obj;
+  b->id_ = gNextBehaviourId++;
+  Behaviour* raw = b.get();
+  o->behaviours.push_back(std::move(b));
+  trace_.emit("attach", o->name, typeName);
+  toStart_.emplace_back(obj, raw->id_);
+  return raw;
+}
+
+void Engine::detachLater(Behaviour* b) {
+  if (!b || b->removed_) return;
+  b->removed_ = true;
+  toDetach_.emplace_back(b->self_, b->id_);
+}
+
+void Engine::destroyLater(SceneObject obj) {
+  if (!world_.alive(obj)) return;
+  if (std::find(toDestroy_.begin(), toDestroy_.end(), obj) == toDestroy_.end()) toDestroy_.push_back(obj);
+}
+
+bool Engine::behaviourAlive(std::uint64_t id) const {
+  if (id == 0) return false;
+  for (SceneObject h : world_.all()) {
+    for (const auto& b : world_.get(h)->behaviours) {
+      if (b->id_ == id) return !b->removed_;
+    }
+  }
+  return false;
+}
+
+SceneObject Engine::controllerObject() const { return controller_; }
+
+void Engine::endOfFrame() {
+  auto runDestroys = [this] {
+    std::vector<SceneObject> batch;
+    batch.swap(toDestroy_);
+    for (SceneObject h : batch) {
+      if (const Object* o = world_.get(h)) {
+        trace_.emit("destroy", o->name);
+        removeNow(h);
+      }
+    }
+  };
+  runDestroys();
+  std::vector<std::pair<SceneObject, std::uint64_t>> detaches;
+  detaches.swap(toDetach_);
+  for (auto [obj, id] : detaches) {
+    Object* o = world_.get(obj);
+    if (!o) continue;
+    auto it = std::find_if(o->behaviours.begin(), o->behaviours.end(), [id](auto& b) { return b->id_ == id; });
+    if (it == o->behaviours.end()) continue;
+    trace_.emit("detach", o->name, (*it)->type_);
+    runner_.clearOwner(id);
+    o->behaviours.erase(it);
+  }
+  if (pendingLoad_ >= 0) {
+    const int index = pendingLoad_;
+    pendingLoad_ = -1;
+    std::string error;
+    if (!loadNow(index, &error) && onLoadError) onLoadError(error);
+    runDestroys();
+  }
+}
+
+void Engine::playSound(SceneObject obj) {
+  const Object* o = world_.get(obj);
+  if (!o || !o->sound) return;
+  trace_.emit("sound.play", o->name);
+  services_.audio->play(sourceKey(obj), *o->sound);
+}
+
+void Engine::stopSound(SceneObject obj) {
+  const Object* o = world_.get(obj);
+  if (!o || !o->sound) return;
+  trace_.emit("sound.stop", o->name);
+  services_.audio->stop(sourceKey(obj));
+}
+
+void Engine::playParticles(SceneObject obj) {
+  Object* o = world_.get(obj);
+  if (!o || !o->emitter) return;
+  trace_.emit("particles.play", o->name);
+  Emitter& e = *o->emitter;
+  e.playing = true;
+  e.playedFor = 0.0;
+  e.spawnDebt = static_cast<double>(e.desc.burst);
+}
+
+void Engine::stopParticles(SceneObject obj) {
+  Object* o = world_.get(obj);
+  if (!o || !o->emitter) return;
+  trace_.emit("particles.stop", o->name);
+  o->emitter->playing = false;
+  o->emitter->spawnDebt = 0.0;
+}
+
+void Engine::updateParticles() {
+  const float dt = static_cast<float>(clock_.dt());
+  auto uni = [this](float lo, float hi) {
+    const float u = static_cast<float>(particleRng_() >> 8) * (1.0f / 16777216.0f);
+    return lo + (hi - lo) * u;
+  };
+  for (SceneObject h : world_.all()) {
+    Object* o = world_.get(h);
+    if (!o->emitter) continue;
+    Emitter& e = *o->emitter;
+    for (Particle& p : e.particles) {
+      p.age += dt;
+      p.vy += e.desc.gravity * dt;
+      p.x += p.vx * dt;
+      p.y += p.vy * dt;
+      p.rot += p.spin * dt;
+    }
+    std::erase_if(e.particles, [](const Particle& p) { return p.age >= p.life; });
+    if (!e.playing || !world_.activeInHierarchy(h)) continue;
+    e.playedFor += dt;
+    e.spawnDebt += static_cast<double>(e.desc.rate) * dt;
+    const Vec3 at = world_.worldPosition(h);
+    while (e.spawnDebt >= 1.0 && e.particles.size() < 4000) {
+      e.spawnDebt -= 1.0;
+      Particle p;
+      p.x = at.x + uni(-0.5f, 0.5f) * e.desc.areaWidth;
+      p.y = at.y + uni(-0.5f, 0.5f) * e.desc.areaHeight;
+      const float angle = (e.desc.angle + uni(-0.5f, 0.5f) * e.desc.spread) * 3.14159265f / 180.0f;
+      const float speed = uni(e.desc.speedMin, e.desc.speedMax);
+      p.vx = std::cos(angle) * speed;
+      p.vy = std::sin(angle) * speed;
+      p.life = uni(e.desc.lifetimeMin, e.desc.lifetimeMax);
+      p.spin = uni(e.desc.spinMin, e.desc.spinMax);
+      p.rot = uni(0.0f, 360.0f);
+      const std::size_t starts = e.desc.colors.size() > 1 ? e.desc.colors.size() - 1 : 1;
+      const std::size_t pick = std::min(starts - 1, static_cast<std::size_t>(uni(0.0f, static_cast<float>(starts))));
+      p.color = e.desc.colors[pick];
+      e.particles.push_back(p);
+    }
+    if (!e.desc.loop && e.playedFor >= e.desc.duration) {
+      e.playing = false;
+      e.spawnDebt = 0.0;
+    }
+  }
+}
+
+}  // namespace loaf

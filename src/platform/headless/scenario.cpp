@@ -1,0 +1,211 @@
+#include "platform/headless/scenario.hpp"
+
+#include <cmath>
+#include <sstream>
+
+#include "platform/services/pref_store.hpp"
+
+namespace loaf {
+namespace {
+
+std::string rest(std::istringstream& in) {
+  std::string s;
+  std::getline(in, s);
+  const auto b = s.find_first_not_of(" \t");
+  return b == std::string::npos ? std::string() : s.substr(b);
+}
+
+bool readNumber(std::istringstream& in, double& v) {
+  std::string tok;
+  if (!(in >> tok)) return false;
+  char* end = nullptr;
+  v = std::strtod(tok.c_str(), &end);
+  return end && *end == '\0' && std::isfinite(v);
+}
+
+bool noMore(std::istringstream& in) {
+  std::string extra;
+  return !(in >> extra);
+}
+
+}  // namespace
+
+PointerEvent Scenario::at(PointerEvent::Kind kind, const Vec3& world) const {
+  const Vec3 s = e_.worldToScreen(world);
+  return PointerEvent{kind, s.x, s.y};
+}
+
+void Scenario::step(std::vector<PointerEvent> events) {
+  if (stopped_) return;
+  e_.frame(events);
+  if ((untilTime_ >= 0.0 && e_.clock().now() >= untilTime_ - 1e-9) || (stopRequested && stopRequested())) {
+    stopped_ = true;
+  }
+}
+
+void Scenario::stepFrames(std::int64_t frames) {
+  for (std::int64_t i = 0; i < frames && !stopped_; ++i) step();
+}
+
+SceneObject Scenario::named(const std::string& name, std::string& why) const {
+  SceneObject h = e_.world().find(name);
+  if (!h.valid()) h = e_.world().findAny(name);
+  if (!h.valid()) why = "no object named \"" + name + "\" in scene " + std::to_string(e_.currentScene());
+  return h;
+}
+
+std::string Scenario::dump(SceneObject h) const {
+  const World& w = e_.world();
+  const Object* o = w.get(h);
+  const Vec3 p = w.worldPosition(h);
+  const Vec3 r = w.worldRotation(h);
+  const Color c = o->sprite ? o->sprite->color : (o->text ? o->text->color : Color{});
+  const int order = o->sprite ? o->sprite->order : (o->text ? o->text->order : 0);
+  std::string line = e_.trace().prefix() + "dump " + o->name;
+  auto n = [](double v) { return Trace::num(v); };
+  line += " pos " + n(p.x) + " " + n(p.y) + " " + n(p.z);
+  line += " rot " + n(r.z);
+  line += " scale " + n(o->localScale.x) + " " + n(o->localScale.y) + " " + n(o->localScale.z);
+  line += " color " + n(c.r) + " " + n(c.g) + " " + n(c.b) + " " + n(c.a);
+  line += " order " + std::to_string(order);
+  line += std::string(" active ") + (w.activeInHierarchy(h) ? "on" : "off");
+  line += std::string(" button ") + (o->button ? (o->button->enabled ? "on" : "off") : "none");
+  return line;
+}
+
+bool Scenario::command(const std::string& raw, std::string& why) {
+  std::istringstream in(raw);
+  std::string cmd;
+  if (!(in >> cmd)) return true;
+  const int fps = e_.clock().fps;
+  if (cmd == "wait") {
+    double s;
+    if (!readNumber(in, s) || s < 0 || !noMore(in)) return why = "usage: wait SECONDS", false;
+    stepFrames(static_cast<std::int64_t>(std::llround(s * fps)));
+    return true;
+  }
+  if (cmd == "tap") {
+    std::string name;
+    if (!(in >> name) || !noMore(in)) return why = "usage: tap NAME", false;
+    const SceneObject h = named(name, why);
+    if (!h.valid()) return false;
+    const Vec3 c = e_.world().bounds(h).centre();
+    step({at(PointerEvent::Kind::down, c)});
+    step({at(PointerEvent::Kind::up, c)});
+    return true;
+  }
+  if (cmd == "drag") {
+    std::string name, target;
+    if (!(in >> name >> target)) return why = "usage: drag NAME TARGET [SECONDS]", false;
+    double s = 0.5;
+    if (!noMore(in)) {
+      std::istringstream again(raw);
+      std::string skip;
+      again >> skip >> skip >> skip;
+      if (!readNumber(again, s) || s < 0 || !noMore(again)) return why = "usage: drag NAME TARGET [SECONDS]", false;
+    }
+    const SceneObject h = named(name, why);
+    if (!h.valid()) return false;
+    const SceneObject t = named(target, why);
+    if (!t.valid()) return false;
+    const Vec3 press = e_.world().bounds(h).centre();
+    const Vec3 from = e_.world().worldPosition(h);
+    const Vec3 to = e_.world().bounds(t).centre();
+    const Vec3 grip = press - from;
+    const std::int64_t frames = std::max<std::int64_t>(1, std::llround(s * fps));
+    step({at(PointerEvent::Kind::down, press)});
+    Vec3 last = press;
+    for (std::int64_t i = 1; i <= frames && !stopped_; ++i) {
+      const float f = static_cast<float>(i) / static_cast<float>(frames);
+      last = Vec3(from.x + (to.x - from.x) * f + grip.x, from.y + (to.y - from.y) * f + grip.y, 0);
+      step({at(PointerEvent::Kind::move, last)});
+    }
+    step({at(PointerEvent::Kind::up, last)});
+    return true;
+  }
+  if (cmd == "press" || cmd == "move") {
+    double x, y;
+    if (!readNumber(in, x) || !readNumber(in, y) || !noMore(in)) return why = "usage: " + cmd + " X Y", false;
+    const Vec3 p(static_cast<float>(x), static_cast<float>(y), 0);
+    if (cmd == "press") {
+      step({at(PointerEvent::Kind::move, p), at(PointerEvent::Kind::down, p)});
+    } else {
+      step({at(PointerEvent::Kind::move, p)});
+    }
+    return true;
+  }
+  if (cmd == "release") {
+    if (!noMore(in)) return why = "usage: release", false;
+    const Vec3 s = e_.pointerScreen();
+    step({PointerEvent{PointerEvent::Kind::up, s.x, s.y}});
+    return true;
+  }
+  if (cmd == "until") {
+    double s;
+    if (!readNumber(in, s) || s < 0) return why = "usage: until SECONDS TEXT", false;
+    const std::string text = rest(in);
+    if (text.empty()) return why = "usage: until SECONDS TEXT", false;
+    bool seen = false;
+    const int id = e_.trace().addListener([&](const std::string& line) {
+      if (line.find(text) != std::string::npos) seen = true;
+    });
+    const std::int64_t limit = std::llround(s * fps);
+    for (std::int64_t i = 0; i < limit && !seen && !stopped_; ++i) step();
+    e_.trace().removeListener(id);
+    if (!seen && !stopped_) return why = "\"" + text + "\" did not happen within " + Trace::num(s) + " s", false;
+    return true;
+  }
+  if (cmd == "dump") {
+    std::string name;
+    if (!(in >> name) || !noMore(in)) return why = "usage: dump NAME", false;
+    const SceneObject h = named(name, why);
+    if (!h.valid()) return false;
+    out_ << dump(h) << '\n';
+    return true;
+  }
+  if (cmd == "screenshot") {
+    const std::string file = rest(in);
+    if (file.empty()) return why = "usage: screenshot FILE", false;
+    if (!screenshot_) return why = "screenshots are not available in this build", false;
+    std::string error;
+    if (!screenshot_(file, error)) return why = file + ": " + error, false;
+    return true;
+  }
+  if (cmd == "load") {
+    double n;
+    if (!readNumber(in, n) || n != std::floor(n) || !noMore(in)) return why = "usage: load N", false;
+    if (n < 0 || n > 20) return why = "no scene " + Trace::num(n) + " (scenes go from 0 to 20)", false;
+    e_.stage().loadScene(static_cast<int>(n));
+    return true;
+  }
+  if (cmd == "pref") {
+    std::string key;
+    double v;
+    if (!(in >> key) || !readNumber(in, v) || v != std::floor(v) || std::fabs(v) > 2147483647.0 || !noMore(in)) {
+      return why = "usage: pref KEY INTEGER", false;
+    }
+    e_.services().prefs->setInt(key, static_cast<int>(v));
+    return true;
+  }
+  why = "unknown command \"" + cmd + "\"";
+  return false;
+}
+
+int Scenario::run(std::istream& script, const std::string& label, std::string& error) {
+  std::string line;
+  int number = 0;
+  while (!stopped_ && std::getline(script, line)) {
+    ++number;
+    if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string why;
+    if (!command(line, why)) {
+      error = label + ":" + std::to_string(number) + ": " + why;
+      return 1;
+    }
+    out_.flush();
+  }
+  return 0;
+}
+
+}  // namespace loaf

@@ -1,0 +1,244 @@
+#include "platform/stage.hpp"
+
+#include <cstdio>
+
+#include "platform/engine/engine.hpp"
+#include "platform/services/ad_service.hpp"
+#include "platform/services/pref_store.hpp"
+#include "platform/services/settings.hpp"
+
+namespace loaf {
+
+SceneObject Stage::find(std::string_view name) const { return e_.world().find(name); }
+
+std::vector<SceneObject> Stage::findAllWithTag(std::string_view tag) const { return e_.world().findAllWithTag(tag); }
+
+std::string Stage::nameOf(SceneObject obj) const {
+  const Object* o = e_.world().get(obj);
+  return o ? o->name : std::string();
+}
+
+bool Stage::isActive(SceneObject obj) const { return e_.world().activeInHierarchy(obj); }
+
+void Stage::setActive(SceneObject obj, bool on) {
+  Object* o = e_.world().get(obj);
+  if (!o) return;
+  o->activeSelf = on;
+  e_.trace().emit("active", o->name, on);
+}
+
+void Stage::setPosition(SceneObject obj, const Vec3& world) { e_.world().setWorldPosition(obj, world); }
+
+Vec3 Stage::getPosition(SceneObject obj) const { return e_.world().worldPosition(obj); }
+
+Vec3 Stage::getLocalScale(SceneObject obj) const {
+  const Object* o = e_.world().get(obj);
+  return o ? o->localScale : Vec3{};
+}
+
+Rect Stage::getBounds(SceneObject obj) const { return e_.world().bounds(obj); }
+
+void Stage::setLocalScale(SceneObject obj, const Vec3& scale) {
+  Object* o = e_.world().get(obj);
+  if (!o) return;
+  o->localScale = scale;
+  e_.trace().emit("scale", o->name, scale.x, scale.y, scale.z);
+}
+
+void Stage::setParent(SceneObject obj, SceneObject parent) {
+  Object* o = e_.world().get(obj);
+  if (!o) return;
+  e_.world().setParent(obj, parent, true);
+  const Object* p = e_.world().get(parent);
+  e_.trace().emit("parent", o->name, p ? p->name : std::string("none"));
+}
+
+void Stage::turn(SceneObject obj, float degrees) {
+  if (Object* o = e_.world().get(obj)) o->localRot.z += degrees;
+}
+
+void Stage::setSortingOrder(SceneObject obj, int order) {
+  Object* o = e_.world().get(obj);
+  if (!o) return;
+  if (o->sprite) o->sprite->order = order;
+  if (o->text) o->text->order = order;
+  e_.trace().emit("order", o->name, order);
+}
+
+int Stage::getSortingOrder(SceneObject obj) const {
+  const Object* o = e_.world().get(obj);
+  if (!o) return 0;
+  if (o->sprite) return o->sprite->order;
+  if (o->text) return o->text->order;
+  return 0;
+}
+
+void Stage::setColliderEnabled(SceneObject obj, bool on) {
+  Object* o = e_.world().get(obj);
+  if (!o || !o->collider) return;
+  o->collider->enabled = on;
+  e_.trace().emit("collider", o->name, on);
+}
+
+Behaviour* Stage::attach(SceneObject obj, const std::string& type) { return e_.attach(obj, type); }
+
+void Stage::detach(Behaviour* behaviour) { e_.detachLater(behaviour); }
+
+void Stage::destroy(SceneObject obj) { e_.destroyLater(obj); }
+
+void Stage::keepAcrossLoads(SceneObject obj) {
+  Object* o = e_.world().get(obj);
+  if (!o) return;
+  if (e_.world().alive(o->parent)) e_.world().setParent(obj, SceneObject{}, true);
+  if ((o = e_.world().get(obj))) o->keep = true;
+}
+
+Vec3 Stage::pointerScreen() const { return e_.pointerScreen(); }
+
+Vec3 Stage::pointerToWorld(float screenX, float screenY, float depth) const {
+  Vec3 p = e_.screenToWorld(screenX, screenY);
+  p.z = depth;
+  return p;
+}
+
+bool Stage::behaviourAlive(std::uint64_t id) const { return e_.behaviourAlive(id); }
+
+void Stage::setSpriteColor(SceneObject obj, float r, float g, float b, float a) {
+  Object* o = e_.world().get(obj);
+  if (!o) return;
+  const Color c{r, g, b, a};
+  if (o->sprite) o->sprite->color = c;
+  if (o->text) o->text->color = c;
+  if (!o->sprite && !o->text) return;
+  e_.trace().emit("color", o->name, r, g, b, a);
+}
+
+Color Stage::getSpriteColor(SceneObject obj) const {
+  const Object* o = e_.world().get(obj);
+  if (o && o->sprite) return o->sprite->color;
+  if (o && o->text) return o->text->color;
+  return Color{};
+}
+
+void Stage::setSpriteByName(SceneObject obj, const std::string& frame) {
+  Object* o = e_.world().get(obj);
+  if (!o || !o->sprite) return;
+  for (const auto& [name, art] : o->sprite->desc.frames) {
+    if (name == frame) {
+      o->sprite->art = art;
+      e_.trace().emit("frame", o->name, frame);
+      return;
+    }
+  }
+}
+
+void Stage::setButtonEnabled(SceneObject obj, bool on) {
+  Object* o = e_.world().get(obj);
+  if (!o || !o->button) return;
+  o->button->enabled = on;
+  e_.trace().emit("button", o->name, on);
+}
+
+bool Stage::isButtonEnabled(SceneObject obj) const {
+  const Object* o = e_.world().get(obj);
+  return o && o->button && o->button->enabled;
+}
+
+void Stage::setText(SceneObject obj, const std::string& text) {
+  Object* o = e_.world().get(obj);
+  if (o && o->text) o->text->text = text;
+}
+
+namespace {
+
+void requestTween(Engine& e, SceneObject obj, TweenKind kind, TweenRequest req) {
+  const Object* o = e.world().get(obj);
+  if (!o) return;
+  if (e.trace().active()) {
+    const std::string args = req.describe([&e](SceneObject h) {
+      const Object* t = e.world().get(h);
+      return t ? t->name : std::string("none");
+    });
+    if (args.empty()) {
+      e.trace().emit("tween", std::string(tweenKindName(kind)), o->name);
+    } else {
+      e.trace().emit("tween", std::string(tweenKindName(kind)), o->name, args);
+    }
+  }
+  e.tweens().request(obj, kind, std::move(req), e.clock().frame);
+}
+
+}  // namespace
+
+void Stage::tweenMove(SceneObject obj, TweenRequest req) { requestTween(e_, obj, TweenKind::move, std::move(req)); }
+void Stage::tweenRotate(SceneObject obj, TweenRequest req) { requestTween(e_, obj, TweenKind::rotate, std::move(req)); }
+void Stage::tweenScale(SceneObject obj, TweenRequest req) { requestTween(e_, obj, TweenKind::scale, std::move(req)); }
+void Stage::tweenShakeScale(SceneObject obj, TweenRequest req) {
+  requestTween(e_, obj, TweenKind::shake, std::move(req));
+}
+
+void Stage::tweenStop(SceneObject obj) {
+  const Object* o = e_.world().get(obj);
+  if (!o) return;
+  e_.trace().emit("tween.stop", o->name);
+  e_.tweens().stop(obj);
+}
+
+void Stage::tweenPause(SceneObject obj) {
+  const Object* o = e_.world().get(obj);
+  if (!o) return;
+  e_.trace().emit("tween.pause", o->name);
+  e_.tweens().pause(obj);
+}
+
+void Stage::tweenResume(SceneObject obj) {
+  const Object* o = e_.world().get(obj);
+  if (!o) return;
+  e_.trace().emit("tween.resume", o->name);
+  e_.tweens().resume(obj);
+}
+
+void Stage::playSound(SceneObject obj) { e_.playSound(obj); }
+void Stage::stopSound(SceneObject obj) { e_.stopSound(obj); }
+void Stage::playParticles(SceneObject obj) { e_.playParticles(obj); }
+void Stage::stopParticles(SceneObject obj) { e_.stopParticles(obj); }
+
+void Stage::startSequence(Behaviour& owner, Sequence seq, std::string name) {
+  e_.runner().start(std::move(seq), owner.id(), std::move(name));
+}
+
+void Stage::stopSequence(Behaviour& owner, std::string_view name) { e_.runner().stop(owner.id(), name); }
+
+void Stage::callLater(Behaviour& owner, std::string_view step, double seconds) {
+  Engine* e = &e_;
+  Behaviour* b = &owner;
+  e_.runner().callLater(owner.id(), seconds, [e, b, s = std::string(step)] { e->callStepOn(*b, s); });
+}
+
+double Stage::time() const { return e_.clock().now(); }
+
+void Stage::loadScene(int index) {
+  e_.trace().emit("load", index);
+  e_.requestLoad(index);
+}
+
+int Stage::currentScene() const { return e_.currentScene(); }
+
+void Stage::openUrl(const std::string& url) {
+  if (!isWebUrl(url)) {
+    std::fprintf(stderr, "loaf: not opening \"%s\": only http and https addresses are opened\n", url.c_str());
+    return;
+  }
+  e_.trace().emit("url", url);
+  if (e_.services().openUrl) e_.services().openUrl(url);
+}
+
+float Stage::random01() { return e_.random01(); }
+
+PrefStore& Stage::prefs() { return e_.prefs(); }
+
+AdService& Stage::ads() { return *e_.services().ads; }
+
+const Settings& Stage::settings() const { return *e_.services().settings; }
+
+}  // namespace loaf

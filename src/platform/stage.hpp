@@ -1,0 +1,99 @@
+// Stage: the one facade through which the game reaches the platform. Scene objects, sprites and
+// buttons, tweens, sound and particles, timing, scenes and the system. Every operation on a dead or
+// missing object does nothing.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/math.hpp"
+#include "platform/engine/scene_object.hpp"
+#include "platform/engine/sequence.hpp"
+#include "platform/engine/tween.hpp"
+
+namespace loaf {
+
+class Engine;
+class Behaviour;
+class PrefStore;
+class AdService;
+struct Settings;
+
+class Stage {
+ public:
+  explicit Stage(Engine& engine) : e_(engine) {}
+
+  // Scene objects.
+  SceneObject find(std::string_view name) const;  // active objects only; names are case-sensitive
+  std::vector<SceneObject> findAllWithTag(std::string_view tag) const;
+  std::string nameOf(SceneObject obj) const;
+  bool isActive(SceneObject obj) const;
+  void setActive(SceneObject obj, bool on);
+  void setPosition(SceneObject obj, const Vec3& world);
+  Vec3 getPosition(SceneObject obj) const;  // world position
+  Vec3 getLocalScale(SceneObject obj) const;
+  Rect getBounds(SceneObject obj) const;  // the drawn rectangle in world coordinates
+  void setLocalScale(SceneObject obj, const Vec3& scale);
+  void setParent(SceneObject obj, SceneObject parent);  // keeps the world position
+  void turn(SceneObject obj, float degrees);  // about its own z axis
+  void setSortingOrder(SceneObject obj, int order);
+  int getSortingOrder(SceneObject obj) const;
+  void setColliderEnabled(SceneObject obj, bool on);
+  // Attaches a behaviour by its type name; it starts on the next frame. Returns it (nullptr if unknown).
+  Behaviour* attach(SceneObject obj, const std::string& type);
+  void detach(Behaviour* behaviour);  // takes effect at the end of the frame
+  void destroy(SceneObject obj);      // takes effect at the end of the frame
+  void keepAcrossLoads(SceneObject obj);
+  // The pointer's screen position, in the screen's pixels.
+  Vec3 pointerScreen() const;
+  // A screen position converted into world coordinates by the scene camera at depth z.
+  Vec3 pointerToWorld(float screenX, float screenY, float depth) const;
+  // Is the behaviour (by id) still alive in this world?
+  bool behaviourAlive(std::uint64_t id) const;
+
+  // Sprites and buttons.
+  void setSpriteColor(SceneObject obj, float r, float g, float b, float a);
+  Color getSpriteColor(SceneObject obj) const;
+  void setSpriteByName(SceneObject obj, const std::string& frame);
+  void setButtonEnabled(SceneObject obj, bool on);
+  bool isButtonEnabled(SceneObject obj) const;
+  void setText(SceneObject obj, const std::string& text);
+
+  // Tweens.
+  void tweenMove(SceneObject obj, TweenRequest req);
+  void tweenRotate(SceneObject obj, TweenRequest req);
+  void tweenScale(SceneObject obj, TweenRequest req);
+  void tweenShakeScale(SceneObject obj, TweenRequest req);
+  void tweenStop(SceneObject obj);
+  void tweenPause(SceneObject obj);
+  void tweenResume(SceneObject obj);
+
+  // Sound and particles (the source or emitter on the object).
+  void playSound(SceneObject obj);
+  void stopSound(SceneObject obj);
+  void playParticles(SceneObject obj);
+  void stopParticles(SceneObject obj);
+
+  // Timing, for `owner` (a behaviour): everything dies with its owner.
+  void startSequence(Behaviour& owner, Sequence seq, std::string name = {});
+  void stopSequence(Behaviour& owner, std::string_view name);
+  void callLater(Behaviour& owner, std::string_view step, double seconds);
+  double time() const;  // game seconds since the process started
+
+  // Scenes and the system.
+  void loadScene(int index);
+  int currentScene() const;
+  void openUrl(const std::string& url);
+  float random01();  // uniform in [0, 1], from the seeded game source
+  PrefStore& prefs();
+  AdService& ads();
+  const Settings& settings() const;
+
+  Engine& engine() { return e_; }
+
+ private:
+  Engine& e_;
+};
+
+}  // namespace loaf

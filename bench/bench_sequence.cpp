@@ -30,6 +30,29 @@ void BM_ResumeWaitingSequences(benchmark::State& state) {
 }
 BENCHMARK(BM_ResumeWaitingSequences)->Arg(100)->Arg(10000);
 
+Sequence everyFewFrames(int frames, std::int64_t* resumed) {
+  for (;;) {
+    co_await wait(frames / 60.0);
+    ++*resumed;
+  }
+}
+
+// The same 10,000 sequences with waits spread over one to sixty frames, so wake-ups are due on every
+// frame ahead rather than all on the next one.
+void BM_ResumeSpreadWaits(benchmark::State& state) {
+  GameClock clock;
+  SequenceRunner runner(clock);
+  std::int64_t resumed = 0;
+  for (int i = 0; i < 10000; ++i) runner.start(everyFewFrames(i % 60 + 1, &resumed), 1);
+  for (auto _ : state) {
+    ++clock.frame;
+    runner.tick();
+  }
+  benchmark::DoNotOptimize(resumed);
+  state.SetItemsProcessed(resumed);
+}
+BENCHMARK(BM_ResumeSpreadWaits);
+
 // Delayed calls share the queue; each call here schedules its successor for the next frame.
 void BM_DelayedCallsEveryFrame(benchmark::State& state) {
   const auto count = static_cast<std::int64_t>(state.range(0));

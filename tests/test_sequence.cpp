@@ -253,10 +253,13 @@ TEST(Sequence, ClearOwnerDestroysFramesAndCalls) {
   c.runner.start(c.guarded("theirs", 0.1), Controller::kOther);
   c.runner.callLater(Controller::kOwner, 0.05, [&] { c.note("my call"); });
   c.runner.callLater(Controller::kOther, 0.05, [&] { c.note("their call"); });
-  EXPECT_EQ(c.runner.pendingCalls(), 2u);
+  auto captured = std::make_shared<int>(0);
+  c.runner.callLater(Controller::kOwner, 1.0, [captured] {});
+  EXPECT_EQ(c.runner.pendingCalls(), 3u);
 
   c.runner.clearOwner(Controller::kOwner);
   EXPECT_EQ(c.destroyed, 1);
+  EXPECT_EQ(captured.use_count(), 1);  // the call's captures are released at once
   EXPECT_EQ(c.runner.runningCount(), 1u);
   EXPECT_EQ(c.runner.pendingCalls(), 1u);
   EXPECT_TRUE(c.runner.runningNames().empty());

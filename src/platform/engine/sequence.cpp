@@ -1,9 +1,10 @@
 // The sequence runner: one queue of timed wake-ups shared by waiting sequences and delayed calls.
 //
-// Every wake-up is a heap entry keyed by (due frame, serial); the serial grows with each scheduling, so
-// two things due on the same frame run in the order they were scheduled. Entries are never removed from
-// the heap when their sequence or call goes away: a popped entry whose target is gone (or whose serial no
-// longer matches the sequence's current wait) is simply skipped.
+// Wake-ups are filed by due frame, each frame's list in the order they were scheduled, which is the
+// order (due frame, then scheduling) tick() needs. A sorted map of lists rather than a heap: the usual
+// case is many wake-ups sharing a handful of due frames, and appending to a list (and walking it) is much
+// cheaper than sifting a heap of thousands. Entries are never removed when their sequence or call goes
+// away: a wake-up whose target is gone is simply skipped when its frame comes.
 //
 // A coroutine frame that is executing right now (a sequence being resumed, possibly several nested when
 // one sequence starts another) is never destroyed under its own feet: stop() and clearOwner() mark it
@@ -12,7 +13,7 @@
 
 #include <algorithm>
 #include <exception>
-#include <unordered_map>
+#include <map>
 #include <utility>
 
 namespace loaf {
@@ -41,18 +42,71 @@ void Wait::await_suspend(Sequence::Handle h) const {
 
 namespace {
 
-struct Wake {
-  std::int64_t due;
-  std::uint64_t serial;
-  std::uint64_t id;
-  bool call;
+// A table of live entries addressed by ids that are never reused: the low half of an id is the slot,
+// the high half the slot's generation, so an id outliving its entry finds nothing.
+template <class T>
+class Slots {
+ public:
+  std::uint64_t insert(T value) {
+    std::uint32_t index;
+    if (free_.empty()) {
+      index = static_cast<std::uint32_t>(slots_.size());
+      slots_.emplace_back();
+    } else {
+      index = free_.back();
+      free_.pop_back();
+    }
+    Slot& s = slots_[index];
+    s.value = std::move(value);
+    s.live = true;
+    ++live_;
+    return (static_cast<std::uint64_t>(s.generation) << 32) | index;
+  }
+
+  T* find(std::uint64_t id) {
+    const auto index = static_cast<std::uint32_t>(id);
+    if (index >= slots_.size()) return nullptr;
+    Slot& s = slots_[index];
+    return s.live && s.generation == static_cast<std::uint32_t>(id >> 32) ? &s.value : nullptr;
+  }
+
+  void erase(std::uint64_t id) {
+    Slot& s = slots_[static_cast<std::uint32_t>(id)];
+    s.value = T{};
+    s.live = false;
+    ++s.generation;
+    --live_;
+    free_.push_back(static_cast<std::uint32_t>(id));
+  }
+
+  // Calls fn(id, value) for every live entry; fn must not insert or erase.
+  template <class Fn>
+  void forEachWithId(Fn fn) {
+    for (std::uint32_t i = 0; i < slots_.size(); ++i)
+      if (slots_[i].live) fn((static_cast<std::uint64_t>(slots_[i].generation) << 32) | i, slots_[i].value);
+  }
+  template <class Fn>
+  void forEach(Fn fn) const {
+    for (const Slot& s : slots_)
+      if (s.live) fn(s.value);
+  }
+
+  std::size_t size() const { return live_; }
+
+ private:
+  struct Slot {
+    T value{};
+    std::uint32_t generation = 1;  // never 0, so no live entry has id 0
+    bool live = false;
+  };
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> free_;
+  std::size_t live_ = 0;
 };
 
-// std::push_heap keeps the largest on top; this ordering puts the earliest (due, serial) there.
-struct LaterFirst {
-  bool operator()(const Wake& a, const Wake& b) const {
-    return a.due != b.due ? a.due > b.due : a.serial > b.serial;
-  }
+struct Wake {
+  std::uint64_t id;
+  bool call;
 };
 
 }  // namespace
@@ -60,40 +114,55 @@ struct LaterFirst {
 struct SequenceRunner::Impl {
   struct Running {
     Sequence::Handle h;
-    OwnerId owner;
+    OwnerId owner = 0;
     std::string name;
-    std::uint64_t waitSerial = 0;  // serial of the wake-up this sequence is waiting for
-    bool executing = false;        // inside resume() right now
-    bool stopped = false;          // ended while executing; destroyed when control returns
+    std::uint64_t started = 0;  // start order, for the overlay
+    bool waiting = false;       // has a wake-up queued
+    bool executing = false;     // inside resume() right now
+    bool stopped = false;       // ended while executing; destroyed when control returns
   };
   struct Delayed {
-    OwnerId owner;
+    OwnerId owner = 0;
     std::function<void()> fn;
   };
 
   explicit Impl(const GameClock& c) : clock(c) {}
 
   const GameClock& clock;
-  std::unordered_map<std::uint64_t, Running> running;
-  std::unordered_map<std::uint64_t, Delayed> calls;
-  std::vector<Wake> heap;
-  std::uint64_t nextId = 1;
-  std::uint64_t nextSerial = 1;
+  Slots<Running> running;
+  Slots<Delayed> calls;
+  // Wake-ups by due frame; each frame's list is in scheduling order, so walking the map in order and each
+  // list front to back gives the order (due frame, then scheduling).
+  std::map<std::int64_t, std::vector<Wake>> queue;
+  std::vector<std::vector<Wake>> spareLists;  // emptied lists kept for their capacity
+  std::uint64_t startCount = 0;
 
-  void push(std::int64_t due, std::uint64_t serial, std::uint64_t id, bool call) {
-    heap.push_back(Wake{due, serial, id, call});
-    std::push_heap(heap.begin(), heap.end(), LaterFirst{});
+  void schedule(double seconds, std::uint64_t id, bool call) {
+    const std::int64_t due = clock.frame + clock.framesFor(seconds);
+    auto [it, added] = queue.try_emplace(due);
+    if (added && !spareLists.empty()) {
+      it->second = std::move(spareLists.back());
+      spareLists.pop_back();
+    }
+    it->second.push_back(Wake{id, call});
   }
 
-  // Resumes `r` (live and not executing) and afterwards destroys it when it finished or was stopped
-  // meanwhile. The reference stays good throughout: the table's nodes do not move when others are added,
-  // and an executing entry is only ever marked, never erased.
-  void resume(std::uint64_t id, Running& r) {
-    r.executing = true;
-    const Sequence::Handle h = r.h;
+  void recycle(std::vector<Wake>&& list) {
+    list.clear();
+    if (spareLists.size() < 8) spareLists.push_back(std::move(list));
+  }
+
+  // Resumes the sequence `id` (live, not executing) and afterwards destroys it when it finished or was
+  // stopped meanwhile. An executing entry is only ever marked, never erased, so it is still there after
+  // resume(); it is looked up again because sequences started meanwhile may have moved the table.
+  void resume(std::uint64_t id) {
+    Running* r = running.find(id);
+    r->executing = true;
+    const Sequence::Handle h = r->h;
     h.resume();
-    r.executing = false;
-    if (h.done() || r.stopped) {
+    r = running.find(id);
+    r->executing = false;
+    if (h.done() || r->stopped) {
       running.erase(id);
       h.destroy();
     }
@@ -103,20 +172,33 @@ struct SequenceRunner::Impl {
   // destroyed only after the table is updated, because a local's destructor may call back into the runner.
   template <class Pick>
   void end(Pick pick) {
+    std::vector<std::uint64_t> ids;
     std::vector<Sequence::Handle> doomed;
-    for (auto it = running.begin(); it != running.end();) {
-      Running& r = it->second;
-      if (r.stopped || !pick(r)) {
-        ++it;
-      } else if (r.executing) {
+    running.forEachWithId([&](std::uint64_t id, Running& r) {
+      if (r.stopped || !pick(r)) return;
+      if (r.executing) {
         r.stopped = true;
-        ++it;
       } else {
+        ids.push_back(id);
         doomed.push_back(r.h);
-        it = running.erase(it);
       }
-    }
+    });
+    for (std::uint64_t id : ids) running.erase(id);
     for (Sequence::Handle h : doomed) h.destroy();
+  }
+
+  template <class Pick>
+  void dropCalls(Pick pick) {
+    std::vector<std::uint64_t> ids;
+    calls.forEachWithId([&](std::uint64_t id, Delayed& d) {
+      if (pick(d)) ids.push_back(id);
+    });
+    // Moved out first: destroying a call's captures must not find the table half updated.
+    std::vector<std::function<void()>> fns;
+    for (std::uint64_t id : ids) {
+      fns.push_back(std::move(calls.find(id)->fn));
+      calls.erase(id);
+    }
   }
 };
 
@@ -129,11 +211,11 @@ SequenceRunner::~SequenceRunner() {
 void SequenceRunner::start(Sequence seq, OwnerId owner, std::string name) {
   const Sequence::Handle h = seq.release();
   if (!h) return;
-  const std::uint64_t id = impl_->nextId++;
+  Impl& m = *impl_;
+  const std::uint64_t id = m.running.insert(Impl::Running{h, owner, std::move(name), ++m.startCount});
   h.promise().runner = this;
   h.promise().id = id;
-  auto added = impl_->running.emplace(id, Impl::Running{h, owner, std::move(name)});
-  impl_->resume(id, added.first->second);
+  m.resume(id);
 }
 
 void SequenceRunner::stop(OwnerId owner, std::string_view name) {
@@ -142,64 +224,65 @@ void SequenceRunner::stop(OwnerId owner, std::string_view name) {
 }
 
 void SequenceRunner::callLater(OwnerId owner, double seconds, std::function<void()> fn) {
-  const std::uint64_t id = impl_->nextId++;
-  impl_->calls.emplace(id, Impl::Delayed{owner, std::move(fn)});
-  impl_->push(impl_->clock.frame + impl_->clock.framesFor(seconds), impl_->nextSerial++, id, true);
+  const std::uint64_t id = impl_->calls.insert(Impl::Delayed{owner, std::move(fn)});
+  impl_->schedule(seconds, id, true);
 }
 
 void SequenceRunner::suspend(Sequence::Handle h, double seconds) {
-  auto it = impl_->running.find(h.promise().id);
-  if (it == impl_->running.end() || it->second.stopped) return;  // it is destroyed once it returns
-  const std::uint64_t serial = impl_->nextSerial++;
-  it->second.waitSerial = serial;
-  impl_->push(impl_->clock.frame + impl_->clock.framesFor(seconds), serial, it->first, false);
+  Impl::Running* r = impl_->running.find(h.promise().id);
+  // A stopped sequence is destroyed once it returns; one already waiting cannot be waiting twice.
+  if (r == nullptr || r->stopped || r->waiting) return;
+  r->waiting = true;
+  impl_->schedule(seconds, h.promise().id, false);
 }
 
 void SequenceRunner::tick() {
   Impl& m = *impl_;
   const std::int64_t now = m.clock.frame;
-  // Whatever is scheduled from here on is due at now + 1 or later, so this loop cannot pick it up.
-  while (!m.heap.empty() && m.heap.front().due <= now) {
-    std::pop_heap(m.heap.begin(), m.heap.end(), LaterFirst{});
-    const Wake w = m.heap.back();
-    m.heap.pop_back();
-    if (w.call) {
-      auto it = m.calls.find(w.id);
-      if (it == m.calls.end()) continue;
-      // Take the call out before running it: it may clear its own owner or schedule more calls.
-      std::function<void()> fn = std::move(it->second.fn);
-      m.calls.erase(it);
-      fn();
-    } else {
-      auto it = m.running.find(w.id);
-      if (it == m.running.end() || it->second.stopped || it->second.waitSerial != w.serial) continue;
-      m.resume(w.id, it->second);
+  // Whatever is scheduled from here on is due at now + 1 or later, so it lands in a list this loop does
+  // not reach.
+  while (!m.queue.empty() && m.queue.begin()->first <= now) {
+    std::vector<Wake> list = std::move(m.queue.begin()->second);
+    m.queue.erase(m.queue.begin());
+    for (const Wake& w : list) {
+      if (w.call) {
+        Impl::Delayed* d = m.calls.find(w.id);
+        if (d == nullptr) continue;
+        // Taken out before running: the call may clear its own owner or schedule more calls.
+        std::function<void()> fn = std::move(d->fn);
+        m.calls.erase(w.id);
+        fn();
+      } else {
+        // Only a suspended sequence is waiting: not one executing right now, nor one stopped meanwhile.
+        Impl::Running* r = m.running.find(w.id);
+        if (r == nullptr || !r->waiting) continue;
+        r->waiting = false;
+        m.resume(w.id);
+      }
     }
+    m.recycle(std::move(list));
   }
 }
 
 void SequenceRunner::clearOwner(OwnerId owner) {
-  Impl& m = *impl_;
-  std::erase_if(m.calls, [&](const auto& kv) { return kv.second.owner == owner; });
-  m.end([&](const Impl::Running& r) { return r.owner == owner; });
+  impl_->dropCalls([&](const Impl::Delayed& d) { return d.owner == owner; });
+  impl_->end([&](const Impl::Running& r) { return r.owner == owner; });
 }
 
 void SequenceRunner::clear() {
   Impl& m = *impl_;
-  // Moved out first: destroying a call's captures must not find the table half cleared.
-  auto calls = std::move(m.calls);
-  m.calls.clear();
-  calls.clear();
+  m.dropCalls([](const Impl::Delayed&) { return true; });
   m.end([](const Impl::Running&) { return true; });
   // What is left is executing (and marked), which has no wake-up queued: every entry is stale now.
-  const bool allMarked =
-      std::all_of(m.running.begin(), m.running.end(), [](const auto& kv) { return kv.second.stopped; });
-  if (allMarked && m.calls.empty()) m.heap.clear();
+  bool allMarked = true;
+  std::as_const(m.running).forEach([&](const Impl::Running& r) { allMarked = allMarked && r.stopped; });
+  if (allMarked && m.calls.size() == 0) m.queue.clear();
 }
 
 std::size_t SequenceRunner::runningCount() const {
-  return static_cast<std::size_t>(std::count_if(impl_->running.begin(), impl_->running.end(),
-                                                [](const auto& kv) { return !kv.second.stopped; }));
+  std::size_t n = 0;
+  std::as_const(impl_->running).forEach([&](const Impl::Running& r) { n += r.stopped ? 0 : 1; });
+  return n;
 }
 
 std::size_t SequenceRunner::pendingCalls() const {
@@ -207,13 +290,14 @@ std::size_t SequenceRunner::pendingCalls() const {
 }
 
 std::vector<std::pair<OwnerId, std::string>> SequenceRunner::runningNames() const {
-  std::vector<std::pair<std::uint64_t, const Impl::Running*>> named;
-  for (const auto& [id, r] : impl_->running)
-    if (!r.stopped && !r.name.empty()) named.emplace_back(id, &r);
-  std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<const Impl::Running*> named;
+  std::as_const(impl_->running).forEach([&](const Impl::Running& r) {
+    if (!r.stopped && !r.name.empty()) named.push_back(&r);
+  });
+  std::sort(named.begin(), named.end(), [](const auto* a, const auto* b) { return a->started < b->started; });
   std::vector<std::pair<OwnerId, std::string>> out;
   out.reserve(named.size());
-  for (const auto& [id, r] : named) out.emplace_back(r->owner, r->name);
+  for (const Impl::Running* r : named) out.emplace_back(r->owner, r->name);
   return out;
 }
 

@@ -459,7 +459,8 @@ void Engine::press(float sx, float sy) {
   pointerX_ = sx;
   pointerY_ = sy;
   pressFrame_ = clock_.frame;
-  const SceneObject hit = hitTest(screenToWorld(sx, sy));
+  pressWorld_ = screenToWorld(sx, sy);
+  const SceneObject hit = hitTest(pressWorld_);
   const Object* o = world_.get(hit);
   pressedButton_ = (o && o->button) ? hit : SceneObject{};
   pressedObject_ = (o && o->collider && o->collider->enabled) ? hit : SceneObject{};
@@ -481,8 +482,12 @@ void Engine::release(float sx, float sy) {
   pressedButton_ = SceneObject{};
   pressedObject_ = SceneObject{};
   if (const Object* o = world_.get(button); o && world_.activeInHierarchy(button)) {
+    // A tap counts when the finger comes up over the button, or close to where it went down: buttons
+    // that are still sliding in take taps too.
     const Vec3 p = screenToWorld(sx, sy);
-    if (world_.hitRect(button).contains(p.x, p.y) && hitTest(p) == button) {
+    const Vec3 moved = p - pressWorld_;
+    const bool stayed = std::hypot(moved.x, moved.y) < kTapSlop;
+    if (stayed || (world_.hitRect(button).contains(p.x, p.y) && hitTest(p) == button)) {
       if (o->button->enabled) {
         trace_.emit("tap", o->name);
         const ButtonDesc desc = o->button->desc;

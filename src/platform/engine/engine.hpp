@@ -152,6 +152,8 @@ class Engine {
   SceneObject pressedButton_;
   SceneObject pressedObject_;
   std::int64_t pressFrame_ = 0;
+  Vec3 pressWorld_;
+  static constexpr float kTapSlop = 0.6f;  // scene units a finger may wander during a tap
 };
 
 }  // namespace loaf

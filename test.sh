@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test twice: a normal build, then one with AddressSanitizer and
+# UndefinedBehaviorSanitizer. Window tests run under Xvfb when there is no display.
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/deps.sh --test
+jobs=$(nproc)
+
+run_ctest() {
+  local dir=$1
+  if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 1280x720x24" ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+  else
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+  fi
+}
+
+echo "== build"
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/test -j"$jobs"
+echo "== tests"
+run_ctest build/test
+
+echo "== build with address and undefined-behaviour sanitizers"
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DLOAF_SANITIZE=ON -DLOAF_BENCH=OFF >/dev/null
+cmake --build build/asan -j"$jobs"
+echo "== tests with sanitizers"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan

@@ -1,0 +1,114 @@
+// The headless runner from outside: exit statuses, messages, and traces that repeat byte for byte.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+};
+
+// Runs the game binary with the fixture assets; stderr joins stdout.
+Outcome loaf(const std::string& args, const std::string& assets = LOAF_FIXTURES "/game") {
+  const std::string cmd = "LOAF_ASSETS='" + assets + "' '" LOAF_BINARY "' " + args + " 2>&1";
+  Outcome r{-1, {}};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  const int raw = pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+std::string writeTemp(const std::string& name, const std::string& text) {
+  const auto path = std::filesystem::temp_directory_path() / ("loaf_runner_" + name);
+  std::ofstream(path) << text;
+  return path.string();
+}
+
+TEST(Runner, TheSameSeedGivesTheSameTraceByteForByte) {
+  const std::string script = writeTemp("title.txt", "wait 1\ntap privacy\ntap letsPlay\ntap play\nwait 0.5\n");
+  const Outcome a = loaf("--headless --trace --seed 7 --ads house --script " + script);
+  const Outcome b = loaf("--headless --trace --seed 7 --ads house --script " + script);
+  ASSERT_EQ(a.status, 0) << a.out;
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_NE(a.out.find("0.000 0 load 0\n"), std::string::npos) << a.out;
+  EXPECT_NE(a.out.find(" 0 step scene_1 play\n"), std::string::npos) << a.out;
+}
+
+struct ExitCase {
+  std::string args;
+  int status;
+  const char* says;
+};
+
+TEST(Runner, ExitStatusesAndMessages) {
+  const std::string badLine = writeTemp("bad.txt", "wait 0.1\n\ntap nobody\n");
+  const std::string unknown = writeTemp("unknown.txt", "jump 3\n");
+  const std::string untilFails = writeTemp("until.txt", "until 0.5 never happens\n");
+  const std::string goodSettings = writeTemp("settings.json", R"({"storeUrl": "https://example.org/store"})");
+  const std::string badSettings = writeTemp("bad_settings.json", R"j({"storeUrl": "javascript:alert(1)"})j");
+  const ExitCase cases[] = {
+      {"--headless --until-time 0.5", 0, ""},
+      {"--headless --bogus", 2, "unknown option \"--bogus\""},
+      {"--scene 21 --headless", 2, "--scene"},
+      {"--trace", 2, "only with --headless"},
+      {"--headless --fps 0", 2, "--fps"},
+      {"--headless --ads maybe", 2, "--ads"},
+      {"--headless --scene 4", 2, "scene_4.json: cannot open the file"},
+      {"--headless --script " + badLine, 1, "bad.txt:3: no object named \"nobody\""},
+      {"--headless --script " + unknown, 1, "unknown.txt:1: unknown command \"jump\""},
+      {"--headless --script " + untilFails, 1, "until.txt:1: \"never happens\" did not happen"},
+      {"--headless --script /nonexistent/script.txt", 2, "cannot open the script"},
+      {"--headless --until-time 0.1 --settings " + goodSettings, 0, ""},
+      {"--headless --settings " + badSettings, 2, "storeUrl"},
+  };
+  for (const ExitCase& c : cases) {
+    const Outcome r = loaf(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+  }
+}
+
+TEST(Runner, ABadSceneFileIsReportedNotCrashedOn) {
+  const auto dir = std::filesystem::temp_directory_path() / "loaf_runner_badscene";
+  std::filesystem::create_directories(dir / "scenes");
+  std::ofstream(dir / "scenes" / "scene_0.json") << R"({"objects": [{"name": "a", "sprite": {"art": 3}}]})";
+  const Outcome r = loaf("--headless", dir.string());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("scene_0.json: /objects/0/sprite/art: expected a string"), std::string::npos) << r.out;
+}
+
+TEST(Runner, AFailedLoadDuringPlayEndsTheRunWithTheFile) {
+  const std::string script = writeTemp("load.txt", "load 9\nwait 0.1\n");
+  const Outcome r = loaf("--headless --script " + script);
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("scene_9.json"), std::string::npos) << r.out;
+}
+
+TEST(Runner, DumpAndTheMonkey) {
+  const std::string script = writeTemp("dump.txt", "wait 1\ndump play\ndump notice\n");
+  const Outcome r = loaf("--headless --script " + script);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("1.000 0 dump play pos 0 -1.61037 0 rot 0 scale 1 1 1 color 1 1 1 1 order 3 active on button on"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("dump notice pos 0 0 0 rot 0 scale 1 1 1 color 1 1 1 1 order 100 active off button none"),
+            std::string::npos)
+      << r.out;
+  // Bashing the screen never breaks anything.
+  const Outcome m = loaf("--headless --monkey 3000 --seed 3");
+  EXPECT_EQ(m.status, 0) << m.out;
+}
+
+}  // namespace

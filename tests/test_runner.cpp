@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -31,7 +32,7 @@ Outcome loaf(const std::string& args, const std::string& assets = LOAF_FIXTURES 
 }
 
 std::string writeTemp(const std::string& name, const std::string& text) {
-  const auto path = std::filesystem::temp_directory_path() / ("loaf_runner_" + name);
+  const auto path = std::filesystem::temp_directory_path() / ("loaf_runner_" + std::to_string(::getpid()) + "_" + name);
   std::ofstream(path) << text;
   return path.string();
 }
@@ -81,7 +82,7 @@ TEST(Runner, ExitStatusesAndMessages) {
 }
 
 TEST(Runner, ABadSceneFileIsReportedNotCrashedOn) {
-  const auto dir = std::filesystem::temp_directory_path() / "loaf_runner_badscene";
+  const auto dir = std::filesystem::temp_directory_path() / ("loaf_runner_badscene_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "scenes");
   std::ofstream(dir / "scenes" / "scene_0.json") << R"({"objects": [{"name": "a", "sprite": {"art": 3}}]})";
   const Outcome r = loaf("--headless", dir.string());

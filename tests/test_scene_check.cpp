@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "frame/scene_check.hpp"
 
@@ -13,7 +14,10 @@ namespace fs = std::filesystem;
 
 // An assets folder holding one title scene and the art and sound it names.
 fs::path assetsWithTitle(const std::string& sceneJson) {
-  const fs::path dir = fs::temp_directory_path() / "loaf_lint";
+  // One folder per test and process: ctest runs tests side by side.
+  const fs::path dir = fs::temp_directory_path() /
+                       ("loaf_lint_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                        "_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "scenes");
   fs::create_directories(dir / "art");

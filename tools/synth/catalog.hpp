@@ -1,0 +1,99 @@
+// Every sound the game ships, and the finishing every one of them gets: edge fades for one-shots,
+// levelling to a loudness target, a peak ceiling and conversion to 16-bit samples.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "dsp.hpp"
+#include "effects.hpp"
+#include "loudness.hpp"
+#include "music.hpp"
+
+namespace loaf::synth {
+
+inline constexpr double kEffectLufs = -18.0;
+inline constexpr double kMusicLufs = -26.0;
+inline constexpr double kPeakCeilingDbfs = -1.5;
+
+struct SoundDef {
+  std::string_view file;
+  std::string_view purpose;
+  double rate;
+  bool loop;
+  double targetLufs;
+  double minSeconds;  // the length the game expects, inclusive
+  double maxSeconds;
+  Buffer (*render)();             // one-shots
+  Buffer (*stream)(int periods);  // loops: that many identical periods, back to back
+};
+
+inline const std::vector<SoundDef>& catalog() {
+  static const std::vector<SoundDef> kSounds = {
+      {"engine.wav", "a truck's engine while it drives", kEffectRate, true, kEffectLufs, 2.0, 2.0, nullptr,
+       engine},
+      {"water.wav", "water pouring onto the soil", kEffectRate, true, kEffectLufs, 1.6, 1.6, nullptr, water},
+      {"pick.wav", "picking something up", kEffectRate, false, kEffectLufs, 0.15, 0.25, pick, nullptr},
+      {"drop.wav", "putting something down or snapping back", kEffectRate, false, kEffectLufs, 0.2, 0.3, drop,
+       nullptr},
+      {"jingle.wav", "the reward for a finished task", kEffectRate, false, kEffectLufs, 1.3, 1.7, jingle,
+       nullptr},
+      {"chain.wav", "the conveyor chain running", kEffectRate, true, kEffectLufs, 1.0, 1.0, nullptr, chain},
+      {"machine.wav", "a machine running", kEffectRate, true, kEffectLufs, 1.5, 1.5, nullptr, machine},
+      {"blender.wav", "the dough mixer whirring", kEffectRate, true, kEffectLufs, 1.5, 1.5, nullptr, blender},
+      {"pour.wav", "pouring flour, oil or water into a bowl", kEffectRate, false, kEffectLufs, 1.2, 1.2, pour,
+       nullptr},
+      {"stamping.wav", "the stamping press pressing the dough", kEffectRate, false, kEffectLufs, 0.5, 0.5,
+       stamping, nullptr},
+      {"tap.wav", "a tap on the interface", kEffectRate, false, kEffectLufs, 0.08, 0.08, tap, nullptr},
+      {"pop.wav", "a bubbly pop for particles", kEffectRate, false, kEffectLufs, 0.15, 0.15, pop, nullptr},
+      {"whoosh.wav", "something sliding in", kEffectRate, false, kEffectLufs, 0.4, 0.4, whoosh, nullptr},
+      {"music.wav", "the background tune, looped", kMusicRate, true, kMusicLufs, 24.0, 32.0, nullptr, music},
+  };
+  return kSounds;
+}
+
+// Levels the rendered sound to its loudness target, unless that would lift its peak above the ceiling, in
+// which case the peak sets the gain. Loops are left untouched at their ends (they must join themselves);
+// one-shots lose any DC offset and fade in over 2 ms and out over 6 ms, so they start and end on silence.
+inline std::vector<std::int16_t> finish(const SoundDef& def, Buffer sound) {
+  if (!def.loop) {
+    Biquad dcCut(highPass(def.rate, 20.0));  // glides and thumps leave a little offset behind
+    for (double& v : sound) v = dcCut.process(v);
+    fadeEdges(sound, def.rate, 0.002, 0.006);
+  }
+  double gain = 1.0;
+  const double lufs = integratedLoudness(sound, def.rate);
+  if (std::isfinite(lufs)) gain = dbToGain(def.targetLufs - lufs);
+  const double peak = peakOf(sound) * gain;
+  const double ceiling = dbToGain(kPeakCeilingDbfs);
+  if (peak > ceiling) gain *= ceiling / peak;
+  std::vector<std::int16_t> pcm(sound.size());
+  for (std::size_t i = 0; i < sound.size(); ++i) {
+    const double s = std::round(sound[i] * gain * 32768.0);
+    pcm[i] = static_cast<std::int16_t>(std::clamp(s, -32768.0, 32767.0));
+  }
+  return pcm;
+}
+
+// The sound as rendered, before finishing: a one-shot as it is, a loop as the last period of its stream.
+inline Buffer rawSound(const SoundDef& def) {
+  if (!def.loop) return def.render();
+  const Buffer stream = def.stream(kStreamPeriods);
+  return lastPeriod(stream, stream.size() / kStreamPeriods);
+}
+
+inline std::vector<std::int16_t> renderSound(const SoundDef& def) {
+  return finish(def, rawSound(def));
+}
+
+inline std::vector<double> toUnit(const std::vector<std::int16_t>& pcm) {
+  std::vector<double> out(pcm.size());
+  for (std::size_t i = 0; i < pcm.size(); ++i) out[i] = pcm[i] / 32768.0;
+  return out;
+}
+
+}  // namespace loaf::synth

@@ -67,7 +67,8 @@ TEST(SceneFile, WholeSceneFaultsKeepTheOldSceneLoaded) {
        "has no setting \"privacyCanvs\""},
       {R"({"objects": [{"name": "a", "behaviours": [{"type": "script_1", "privacyCanvas": "gone"}]}]})",
        "no object named \"gone\""},
-      {R"({"objects": [{"name": "a", "button": {"step": "x", "target": "gone"}}]})", "no object named \"gone\""},
+      {R"({"objects": [{"name": "a", "button": {"step": "x", "target": "gone"}}]})",
+       "no object named \"gone\""},
   };
   for (auto& [text, problem] : bad) {
     std::string error;

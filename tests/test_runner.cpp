@@ -32,13 +32,15 @@ Outcome loaf(const std::string& args, const std::string& assets = LOAF_FIXTURES 
 }
 
 std::string writeTemp(const std::string& name, const std::string& text) {
-  const auto path = std::filesystem::temp_directory_path() / ("loaf_runner_" + std::to_string(::getpid()) + "_" + name);
+  const auto path =
+      std::filesystem::temp_directory_path() / ("loaf_runner_" + std::to_string(::getpid()) + "_" + name);
   std::ofstream(path) << text;
   return path.string();
 }
 
 TEST(Runner, TheSameSeedGivesTheSameTraceByteForByte) {
-  const std::string script = writeTemp("title.txt", "wait 1\ntap privacy\ntap letsPlay\ntap play\nwait 0.5\n");
+  const std::string script =
+      writeTemp("title.txt", "wait 1\ntap privacy\ntap letsPlay\ntap play\nwait 0.5\n");
   const Outcome a = loaf("--headless --trace --seed 7 --ads house --script " + script);
   const Outcome b = loaf("--headless --trace --seed 7 --ads house --script " + script);
   ASSERT_EQ(a.status, 0) << a.out;
@@ -82,7 +84,8 @@ TEST(Runner, ExitStatusesAndMessages) {
 }
 
 TEST(Runner, ABadSceneFileIsReportedNotCrashedOn) {
-  const auto dir = std::filesystem::temp_directory_path() / ("loaf_runner_badscene_" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("loaf_runner_badscene_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "scenes");
   std::ofstream(dir / "scenes" / "scene_0.json") << R"({"objects": [{"name": "a", "sprite": {"art": 3}}]})";
   const Outcome r = loaf("--headless", dir.string());
@@ -101,11 +104,14 @@ TEST(Runner, DumpAndTheMonkey) {
   const std::string script = writeTemp("dump.txt", "wait 1\ndump play\ndump notice\n");
   const Outcome r = loaf("--headless --script " + script);
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("1.000 0 dump play pos 0 -1.61037 0 rot 0 scale 1 1 1 color 1 1 1 1 order 3 active on button on"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find(
+          "1.000 0 dump play pos 0 -1.61037 0 rot 0 scale 1 1 1 color 1 1 1 1 order 3 active on button on"),
+      std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("dump notice pos 0 0 0 rot 0 scale 1 1 1 color 1 1 1 1 order 100 active off button none"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("dump notice pos 0 0 0 rot 0 scale 1 1 1 color 1 1 1 1 order 100 active off button none"),
+      std::string::npos)
       << r.out;
   // Bashing the screen never breaks anything.
   const Outcome m = loaf("--headless --monkey 3000 --seed 3");

@@ -1,9 +1,9 @@
 // The scene lint: what every scene must hold is checked before anyone plays.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "frame/scene_check.hpp"
 
@@ -15,9 +15,10 @@ namespace fs = std::filesystem;
 // An assets folder holding one title scene and the art and sound it names.
 fs::path assetsWithTitle(const std::string& sceneJson) {
   // One folder per test and process: ctest runs tests side by side.
-  const fs::path dir = fs::temp_directory_path() /
-                       ("loaf_lint_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                        "_" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() /
+      ("loaf_lint_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+       std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "scenes");
   fs::create_directories(dir / "art");
@@ -64,8 +65,8 @@ TEST(SceneCheck, FindsWhatAControllerWouldMiss) {
   const Case cases[] = {
       {R"("name": "rate_us")", R"("name": "rateUs")", "needs an object named \"rate_us\""},
       {R"("step": "play")", R"("step": "plya")", "\"plya\" is not a step of the controller"},
-      {R"({"art": "a.svg"}, "button": {"step": "play"})", R"({"art": "missing.svg"}, "button": {"step": "play"})",
-       "no art file \"missing.svg\""},
+      {R"({"art": "a.svg"}, "button": {"step": "play"})",
+       R"({"art": "missing.svg"}, "button": {"step": "play"})", "no art file \"missing.svg\""},
       {R"("clip": "s.wav")", R"("clip": "gone.wav")", "no sound file \"gone.wav\""},
       {R"("name": "scene_1")", R"("name": "controller")", "the controller sits on \"scene_1\""},
       {R"("type": "script_1", "privacyCanvas": "panel")", R"("type": "Script_21")",

@@ -9,7 +9,8 @@ void AdvertisementScript::start() {
   AdService& ads = stage().ads();
   // Ids left empty in the scene come from the settings.
   ads.bannerUnitId = bannerUnitId.empty() ? stage().settings().bannerUnitId : bannerUnitId;
-  ads.interstitialUnitId = interstitialUnitId.empty() ? stage().settings().interstitialUnitId : interstitialUnitId;
+  ads.interstitialUnitId =
+      interstitialUnitId.empty() ? stage().settings().interstitialUnitId : interstitialUnitId;
   if (ads.setUpDone) return;
   ads.prepareBanner();
   ads.prepareInterstitial();

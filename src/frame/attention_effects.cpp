@@ -4,7 +4,8 @@ namespace loaf {
 
 void ButtonEffect::start() {
   stage().turn(self(), 5.0f);
-  tweenRotate(self(), {{"z", -5}, {"speed", 45}, {"easeType", EaseCurve::linear}, {"loopType", LoopMode::pingPong}});
+  tweenRotate(self(),
+              {{"z", -5}, {"speed", 45}, {"easeType", EaseCurve::linear}, {"loopType", LoopMode::pingPong}});
 }
 
 void ScaleBtnEffect::start() {

@@ -22,7 +22,9 @@ std::vector<SceneFault> checkScenes(const std::string& assetsDir) {
   for (const SceneEntry& entry : kScenes) {
     const int index = entry.index;
     const std::string controller(entry.controller);
-    auto fault = [&](const std::string& m) { faults.push_back({index, "scene " + std::to_string(index) + ": " + m}); };
+    auto fault = [&](const std::string& m) {
+      faults.push_back({index, "scene " + std::to_string(index) + ": " + m});
+    };
     const BehaviourType* type = registry.find(controller);
     EngineConfig config;
     config.assetsDir = assetsDir;
@@ -30,8 +32,9 @@ std::vector<SceneFault> checkScenes(const std::string& assetsDir) {
     const std::string path = engine.scenePath(index);
     std::error_code ec;
     if (!type) {
-      faults.push_back({index,
-                        "scene " + std::to_string(index) + ": not built yet (no controller " + controller + ")", true});
+      faults.push_back(
+          {index, "scene " + std::to_string(index) + ": not built yet (no controller " + controller + ")",
+           true});
       continue;
     }
     if (!fs::is_regular_file(path, ec)) {
@@ -64,9 +67,11 @@ std::vector<SceneFault> checkScenes(const std::string& assetsDir) {
         const BehaviourType* bt = registry.find(b.type);
         if (bt && bt->controller) {
           ++controllers;
-          if (b.type != controller) fault(path + ": " + b.jsonPath + ": the controller here is " + controller + ", not " + b.type);
+          if (b.type != controller)
+            fault(path + ": " + b.jsonPath + ": the controller here is " + controller + ", not " + b.type);
           if (o.name != controllerObjectName(index)) {
-            fault(path + ": " + o.jsonPath + ": the controller sits on \"" + controllerObjectName(index) + "\", not \"" + o.name + "\"");
+            fault(path + ": " + o.jsonPath + ": the controller sits on \"" + controllerObjectName(index) +
+                  "\", not \"" + o.name + "\"");
           }
         }
         for (const std::string& need : bt ? bt->needsNames : std::vector<std::string>{}) {
@@ -81,7 +86,8 @@ std::vector<SceneFault> checkScenes(const std::string& assetsDir) {
           fault(path + ": " + o.jsonPath + "/sprite/art: no art file \"" + o.sprite->art + "\"");
         }
         for (const auto& [frame, art] : o.sprite->frames) {
-          if (!exists("art", art)) fault(path + ": " + o.jsonPath + "/sprite/frames/" + frame + ": no art file \"" + art + "\"");
+          if (!exists("art", art))
+            fault(path + ": " + o.jsonPath + "/sprite/frames/" + frame + ": no art file \"" + art + "\"");
         }
       }
       if (o.sound && !exists("sound", o.sound->clip)) {
@@ -91,16 +97,19 @@ std::vector<SceneFault> checkScenes(const std::string& assetsDir) {
         fault(path + ": " + o.jsonPath + "/particles/sprite: no art file \"" + o.particles->sprite + "\"");
       }
     }
-    if (controllers != 1) fault(path + ": holds " + std::to_string(controllers) + " controllers; it must hold one");
+    if (controllers != 1)
+      fault(path + ": holds " + std::to_string(controllers) + " controllers; it must hold one");
 
     // Every button reaches a step that exists on its target.
     for (std::size_t i = 0; i < desc.objects.size(); ++i) {
       const ObjectDesc& o = desc.objects[i];
       if (!o.button) continue;
-      const SceneObject target = o.button->target.empty() ? engine.controllerObject() : engine.world().findAny(o.button->target);
+      const SceneObject target =
+          o.button->target.empty() ? engine.controllerObject() : engine.world().findAny(o.button->target);
       const Object* t = engine.world().get(target);
       bool found = false;
-      for (std::size_t k = 0; t && k < t->behaviours.size(); ++k) found = found || t->behaviours[k]->hasStep(o.button->step);
+      for (std::size_t k = 0; t && k < t->behaviours.size(); ++k)
+        found = found || t->behaviours[k]->hasStep(o.button->step);
       if (!found) {
         fault(path + ": " + o.jsonPath + "/button/step: \"" + o.button->step + "\" is not a step of " +
               (o.button->target.empty() ? std::string("the controller") : "\"" + o.button->target + "\""));

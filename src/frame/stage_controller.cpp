@@ -36,15 +36,20 @@ void StageController::shownextButton() {
   setSpriteColor("nextButton", 1, 1, 1, 1);
 }
 
-void StageController::nextButton() { next(); }
+void StageController::nextButton() {
+  next();
+}
 
-void StageController::next() { loadScene(nextScene_); }
+void StageController::next() {
+  loadScene(nextScene_);
+}
 
 void StageController::rotatewheels() {
   playSound("dragingChain");
   wheels = stage().findAllWithTag("wheels");
   for (SceneObject wheel : wheels) {
-    tweenRotate(wheel, {{"z", -1500}, {"speed", 200}, {"easetype", EaseCurve::linear}, {"looptype", LoopMode::loop}});
+    tweenRotate(
+        wheel, {{"z", -1500}, {"speed", 200}, {"easetype", EaseCurve::linear}, {"looptype", LoopMode::loop}});
   }
 }
 

@@ -38,10 +38,16 @@ Sequence Script_21::endScene() {
   setButtonEnabled("btnHome", true);
 }
 
-void Script_21::btnHome() { loadScene(0); }
+void Script_21::btnHome() {
+  loadScene(0);
+}
 
-void Script_21::btnReload() { loadScene(2); }
+void Script_21::btnReload() {
+  loadScene(2);
+}
 
-void Script_21::rate_us() { openUrl(stage().settings().storeUrl); }
+void Script_21::rate_us() {
+  openUrl(stage().settings().storeUrl);
+}
 
 }  // namespace loaf

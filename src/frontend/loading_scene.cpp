@@ -5,7 +5,9 @@
 
 namespace loaf {
 
-script_2::script_2() { routine("main", &script_2::main); }
+script_2::script_2() {
+  routine("main", &script_2::main);
+}
 
 void script_2::start() {
   stage().ads().showInterstitial();

@@ -35,9 +35,13 @@ Sequence script_1::main() {
   attach("privacy", "ButtonEffect");
 }
 
-void script_1::play() { loadScene(2); }
+void script_1::play() {
+  loadScene(2);
+}
 
-void script_1::rate_us() { openUrl(stage().settings().storeUrl); }
+void script_1::rate_us() {
+  openUrl(stage().settings().storeUrl);
+}
 
 void script_1::notice() {
   setActive(privacyCanvas, true);
@@ -55,6 +59,8 @@ void script_1::letsPlay() {
   setButtonEnabled("rate_us", true);
 }
 
-void script_1::Go() { openUrl(stage().settings().privacyUrl); }
+void script_1::Go() {
+  openUrl(stage().settings().privacyUrl);
+}
 
 }  // namespace loaf

@@ -3,7 +3,9 @@
 namespace loaf {
 
 void ArrowEffect::start() {
-  tweenScale(self(), {{"x", 0.98}, {"loopType", LoopMode::pingPong}, {"speed", 0.1}, {"easeType", EaseCurve::linear}});
+  tweenScale(
+      self(),
+      {{"x", 0.98}, {"loopType", LoopMode::pingPong}, {"speed", 0.1}, {"easeType", EaseCurve::linear}});
 }
 
 void PlayButtonTween::start() {
@@ -34,9 +36,13 @@ void Rotation::start() {
   tweenRotate(self(), {{"z", -15000}, {"speed", 20}, {"easeType", EaseCurve::linear}});
 }
 
-BlinkEffect::BlinkEffect() { routine("blink", &BlinkEffect::blink); }
+BlinkEffect::BlinkEffect() {
+  routine("blink", &BlinkEffect::blink);
+}
 
-void BlinkEffect::start() { startSequence(blink()); }
+void BlinkEffect::start() {
+  startSequence(blink());
+}
 
 Sequence BlinkEffect::blink() {
   hide(self());

@@ -21,9 +21,11 @@ bool toInt(const char* s, long lo, long hi, long& out) {
 }  // namespace
 
 const char* usageText() {
-  return "usage: loaf [--scene N] [--settings FILE] [--prefs FILE] [--ads none|house] [--seed S] [--fullscreen]\n"
+  return "usage: loaf [--scene N] [--settings FILE] [--prefs FILE] [--ads none|house] [--seed S] "
+         "[--fullscreen]\n"
          "       loaf --headless [--fps N] [--script FILE|-] [--trace] [--autoplay [K]] [--monkey N]\n"
-         "                       [--until-time T] [--scene N] [--settings FILE] [--prefs FILE] [--ads none|house]\n"
+         "                       [--until-time T] [--scene N] [--settings FILE] [--prefs FILE] [--ads "
+         "none|house]\n"
          "                       [--seed S]\n"
          "       loaf --check-scenes\n";
 }

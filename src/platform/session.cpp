@@ -25,7 +25,8 @@ Session::Session(const SessionConfig& config, AudioOut* audio) {
     throw SessionError(e.what());
   }
   std::string network = config.ads.value_or(settings_.adNetwork);
-  if (network != "none" && network != "house") throw SessionError("--ads: expected none or house, not \"" + network + "\"");
+  if (network != "none" && network != "house")
+    throw SessionError("--ads: expected none or house, not \"" + network + "\"");
   registerGameBehaviours(registry_);
   if (config.prefsFile.empty()) {
     prefs_ = std::make_unique<MemoryPrefStore>();
@@ -34,10 +35,11 @@ Session::Session(const SessionConfig& config, AudioOut* audio) {
       std::fprintf(stderr, "loaf: warning: %s\n", message.c_str());
     });
   }
-  ads_ = std::make_unique<AdService>(network == "house" ? AdService::Network::house : AdService::Network::none,
-                                     [this](std::string_view event, std::string_view arg) {
-                                       if (engine_) engine_->trace().emit(event, std::string(arg));
-                                     });
+  ads_ =
+      std::make_unique<AdService>(network == "house" ? AdService::Network::house : AdService::Network::none,
+                                  [this](std::string_view event, std::string_view arg) {
+                                    if (engine_) engine_->trace().emit(event, std::string(arg));
+                                  });
   ads_->setAutoClose(config.headless);
   EngineConfig ec;
   ec.assetsDir = config.assetsDir.empty() ? findAssetsDir(nullptr) : config.assetsDir;

@@ -15,10 +15,10 @@
 namespace loaf {
 
 struct SessionConfig {
-  std::string assetsDir;              // empty: found next to the program or in the source tree
-  std::string settingsFile;           // empty: built-in defaults
-  std::string prefsFile;              // empty: in memory only
-  std::optional<std::string> ads;     // "none" or "house"; overrides the settings
+  std::string assetsDir;           // empty: found next to the program or in the source tree
+  std::string settingsFile;        // empty: built-in defaults
+  std::string prefsFile;           // empty: in memory only
+  std::optional<std::string> ads;  // "none" or "house"; overrides the settings
   std::uint32_t seed = 1;
   int fps = 60;
   int viewportWidth = 1280;

@@ -9,16 +9,22 @@
 
 namespace loaf {
 
-SceneObject Stage::find(std::string_view name) const { return e_.world().find(name); }
+SceneObject Stage::find(std::string_view name) const {
+  return e_.world().find(name);
+}
 
-std::vector<SceneObject> Stage::findAllWithTag(std::string_view tag) const { return e_.world().findAllWithTag(tag); }
+std::vector<SceneObject> Stage::findAllWithTag(std::string_view tag) const {
+  return e_.world().findAllWithTag(tag);
+}
 
 std::string Stage::nameOf(SceneObject obj) const {
   const Object* o = e_.world().get(obj);
   return o ? o->name : std::string();
 }
 
-bool Stage::isActive(SceneObject obj) const { return e_.world().activeInHierarchy(obj); }
+bool Stage::isActive(SceneObject obj) const {
+  return e_.world().activeInHierarchy(obj);
+}
 
 void Stage::setActive(SceneObject obj, bool on) {
   Object* o = e_.world().get(obj);
@@ -27,16 +33,22 @@ void Stage::setActive(SceneObject obj, bool on) {
   e_.trace().emit("active", o->name, on);
 }
 
-void Stage::setPosition(SceneObject obj, const Vec3& world) { e_.world().setWorldPosition(obj, world); }
+void Stage::setPosition(SceneObject obj, const Vec3& world) {
+  e_.world().setWorldPosition(obj, world);
+}
 
-Vec3 Stage::getPosition(SceneObject obj) const { return e_.world().worldPosition(obj); }
+Vec3 Stage::getPosition(SceneObject obj) const {
+  return e_.world().worldPosition(obj);
+}
 
 Vec3 Stage::getLocalScale(SceneObject obj) const {
   const Object* o = e_.world().get(obj);
   return o ? o->localScale : Vec3{};
 }
 
-Rect Stage::getBounds(SceneObject obj) const { return e_.world().bounds(obj); }
+Rect Stage::getBounds(SceneObject obj) const {
+  return e_.world().bounds(obj);
+}
 
 void Stage::setLocalScale(SceneObject obj, const Vec3& scale) {
   Object* o = e_.world().get(obj);
@@ -80,11 +92,17 @@ void Stage::setColliderEnabled(SceneObject obj, bool on) {
   e_.trace().emit("collider", o->name, on);
 }
 
-Behaviour* Stage::attach(SceneObject obj, const std::string& type) { return e_.attach(obj, type); }
+Behaviour* Stage::attach(SceneObject obj, const std::string& type) {
+  return e_.attach(obj, type);
+}
 
-void Stage::detach(Behaviour* behaviour) { e_.detachLater(behaviour); }
+void Stage::detach(Behaviour* behaviour) {
+  e_.detachLater(behaviour);
+}
 
-void Stage::destroy(SceneObject obj) { e_.destroyLater(obj); }
+void Stage::destroy(SceneObject obj) {
+  e_.destroyLater(obj);
+}
 
 void Stage::keepAcrossLoads(SceneObject obj) {
   Object* o = e_.world().get(obj);
@@ -93,7 +111,9 @@ void Stage::keepAcrossLoads(SceneObject obj) {
   if ((o = e_.world().get(obj))) o->keep = true;
 }
 
-Vec3 Stage::pointerScreen() const { return e_.pointerScreen(); }
+Vec3 Stage::pointerScreen() const {
+  return e_.pointerScreen();
+}
 
 Vec3 Stage::pointerToWorld(float screenX, float screenY, float depth) const {
   Vec3 p = e_.screenToWorld(screenX, screenY);
@@ -101,7 +121,9 @@ Vec3 Stage::pointerToWorld(float screenX, float screenY, float depth) const {
   return p;
 }
 
-bool Stage::behaviourAlive(std::uint64_t id) const { return e_.behaviourAlive(id); }
+bool Stage::behaviourAlive(std::uint64_t id) const {
+  return e_.behaviourAlive(id);
+}
 
 void Stage::setSpriteColor(SceneObject obj, float r, float g, float b, float a) {
   Object* o = e_.world().get(obj);
@@ -170,9 +192,15 @@ void requestTween(Engine& e, SceneObject obj, TweenKind kind, TweenRequest req) 
 
 }  // namespace
 
-void Stage::tweenMove(SceneObject obj, TweenRequest req) { requestTween(e_, obj, TweenKind::move, std::move(req)); }
-void Stage::tweenRotate(SceneObject obj, TweenRequest req) { requestTween(e_, obj, TweenKind::rotate, std::move(req)); }
-void Stage::tweenScale(SceneObject obj, TweenRequest req) { requestTween(e_, obj, TweenKind::scale, std::move(req)); }
+void Stage::tweenMove(SceneObject obj, TweenRequest req) {
+  requestTween(e_, obj, TweenKind::move, std::move(req));
+}
+void Stage::tweenRotate(SceneObject obj, TweenRequest req) {
+  requestTween(e_, obj, TweenKind::rotate, std::move(req));
+}
+void Stage::tweenScale(SceneObject obj, TweenRequest req) {
+  requestTween(e_, obj, TweenKind::scale, std::move(req));
+}
 void Stage::tweenShakeScale(SceneObject obj, TweenRequest req) {
   requestTween(e_, obj, TweenKind::shake, std::move(req));
 }
@@ -198,16 +226,26 @@ void Stage::tweenResume(SceneObject obj) {
   e_.tweens().resume(obj);
 }
 
-void Stage::playSound(SceneObject obj) { e_.playSound(obj); }
-void Stage::stopSound(SceneObject obj) { e_.stopSound(obj); }
-void Stage::playParticles(SceneObject obj) { e_.playParticles(obj); }
-void Stage::stopParticles(SceneObject obj) { e_.stopParticles(obj); }
+void Stage::playSound(SceneObject obj) {
+  e_.playSound(obj);
+}
+void Stage::stopSound(SceneObject obj) {
+  e_.stopSound(obj);
+}
+void Stage::playParticles(SceneObject obj) {
+  e_.playParticles(obj);
+}
+void Stage::stopParticles(SceneObject obj) {
+  e_.stopParticles(obj);
+}
 
 void Stage::startSequence(Behaviour& owner, Sequence seq, std::string name) {
   e_.runner().start(std::move(seq), owner.id(), std::move(name));
 }
 
-void Stage::stopSequence(Behaviour& owner, std::string_view name) { e_.runner().stop(owner.id(), name); }
+void Stage::stopSequence(Behaviour& owner, std::string_view name) {
+  e_.runner().stop(owner.id(), name);
+}
 
 void Stage::callLater(Behaviour& owner, std::string_view step, double seconds) {
   Engine* e = &e_;
@@ -215,14 +253,18 @@ void Stage::callLater(Behaviour& owner, std::string_view step, double seconds) {
   e_.runner().callLater(owner.id(), seconds, [e, b, s = std::string(step)] { e->callStepOn(*b, s); });
 }
 
-double Stage::time() const { return e_.clock().now(); }
+double Stage::time() const {
+  return e_.clock().now();
+}
 
 void Stage::loadScene(int index) {
   e_.trace().emit("load", index);
   e_.requestLoad(index);
 }
 
-int Stage::currentScene() const { return e_.currentScene(); }
+int Stage::currentScene() const {
+  return e_.currentScene();
+}
 
 void Stage::openUrl(const std::string& url) {
   if (!isWebUrl(url)) {
@@ -233,12 +275,20 @@ void Stage::openUrl(const std::string& url) {
   if (e_.services().openUrl) e_.services().openUrl(url);
 }
 
-float Stage::random01() { return e_.random01(); }
+float Stage::random01() {
+  return e_.random01();
+}
 
-PrefStore& Stage::prefs() { return e_.prefs(); }
+PrefStore& Stage::prefs() {
+  return e_.prefs();
+}
 
-AdService& Stage::ads() { return *e_.services().ads; }
+AdService& Stage::ads() {
+  return *e_.services().ads;
+}
 
-const Settings& Stage::settings() const { return *e_.services().settings; }
+const Settings& Stage::settings() const {
+  return *e_.services().settings;
+}
 
 }  // namespace loaf

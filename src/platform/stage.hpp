@@ -36,7 +36,7 @@ class Stage {
   Rect getBounds(SceneObject obj) const;  // the drawn rectangle in world coordinates
   void setLocalScale(SceneObject obj, const Vec3& scale);
   void setParent(SceneObject obj, SceneObject parent);  // keeps the world position
-  void turn(SceneObject obj, float degrees);  // about its own z axis
+  void turn(SceneObject obj, float degrees);            // about its own z axis
   void setSortingOrder(SceneObject obj, int order);
   int getSortingOrder(SceneObject obj) const;
   void setColliderEnabled(SceneObject obj, bool on);

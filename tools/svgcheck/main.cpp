@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
   std::smatch m;
   int w = 0;
   int h = 0;
-  if (std::regex_search(text, m, std::regex(R"(viewBox\s*=\s*"\s*[-\d.]+[\s,]+[-\d.]+[\s,]+([\d.]+)[\s,]+([\d.]+))"))) {
+  if (std::regex_search(
+          text, m, std::regex(R"(viewBox\s*=\s*"\s*[-\d.]+[\s,]+[-\d.]+[\s,]+([\d.]+)[\s,]+([\d.]+))"))) {
     w = static_cast<int>(std::stod(m[1]) * ppu / 100.0 + 0.5);
     h = static_cast<int>(std::stod(m[2]) * ppu / 100.0 + 0.5);
   }

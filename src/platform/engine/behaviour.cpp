@@ -19,7 +19,9 @@ std::vector<std::string> Behaviour::stepNames() const {
   return out;
 }
 
-void Behaviour::startSequence(Sequence seq) { stage_->startSequence(*this, std::move(seq)); }
+void Behaviour::startSequence(Sequence seq) {
+  stage_->startSequence(*this, std::move(seq));
+}
 
 void Behaviour::startSequence(std::string_view routineName) {
   auto it = routines_.find(routineName);
@@ -27,9 +29,13 @@ void Behaviour::startSequence(std::string_view routineName) {
   stage_->startSequence(*this, it->second(), std::string(routineName));
 }
 
-void Behaviour::stopSequence(std::string_view name) { stage_->stopSequence(*this, name); }
+void Behaviour::stopSequence(std::string_view name) {
+  stage_->stopSequence(*this, name);
+}
 
-void Behaviour::callLater(std::string_view stepName, double seconds) { stage_->callLater(*this, stepName, seconds); }
+void Behaviour::callLater(std::string_view stepName, double seconds) {
+  stage_->callLater(*this, stepName, seconds);
+}
 
 SceneObject BehaviourSettings::object(const std::string& name) const {
   auto it = objects.find(name);

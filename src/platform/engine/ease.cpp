@@ -1,6 +1,7 @@
 // Robert Penner's easing equations in their normalised form: progress t in [0, 1] to the fraction of
 // the change, with f(0) = 0 and f(1) = 1 (punch starts and ends at rest, at 0).
 #include "platform/engine/ease.hpp"
+#include "platform/engine/text.hpp"
 
 #include <array>
 #include <cctype>
@@ -152,15 +153,6 @@ double inner(EaseCurve curve, double t) {
       return std::exp2(-10.0 * t) * std::sin(2.0 * kPi * t / kElasticPeriod);
   }
   return t;  // a value outside the list eases linearly
-}
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
 }
 
 }  // namespace

@@ -17,7 +17,9 @@ namespace {
 // never mistake a behaviour of a later world for the one it meant.
 std::atomic<std::uint64_t> gNextBehaviourId{1};
 
-std::uint64_t sourceKey(SceneObject h) { return (static_cast<std::uint64_t>(h.generation) << 32) | h.index; }
+std::uint64_t sourceKey(SceneObject h) {
+  return (static_cast<std::uint64_t>(h.generation) << 32) | h.index;
+}
 
 int drawOrder(const Object& o) {
   if (o.sprite) return o.sprite->order;
@@ -153,7 +155,9 @@ Rect Engine::adCloseRect() const {
   return Rect{{cx - 0.55f, cy - 0.55f, 0}, {cx + 0.55f, cy + 0.55f, 0}};
 }
 
-float Engine::random01() { return static_cast<float>(rng_() >> 8) * (1.0f / 16777216.0f); }
+float Engine::random01() {
+  return static_cast<float>(rng_() >> 8) * (1.0f / 16777216.0f);
+}
 
 bool Engine::loadNow(int index, std::string* error) {
   try {
@@ -164,9 +168,13 @@ bool Engine::loadNow(int index, std::string* error) {
   }
 }
 
-bool Engine::loadDesc(int index, const SceneDesc& desc, std::string* error) { return build(index, desc, error); }
+bool Engine::loadDesc(int index, const SceneDesc& desc, std::string* error) {
+  return build(index, desc, error);
+}
 
-void Engine::requestLoad(int index) { pendingLoad_ = index; }
+void Engine::requestLoad(int index) {
+  pendingLoad_ = index;
+}
 
 bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
   // Check everything that depends on the whole scene before the old scene goes, so a bad file leaves
@@ -176,10 +184,12 @@ bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
     for (std::size_t i = 0; i < desc.objects.size(); ++i) byName[desc.objects[i].name].push_back(i);
     auto unique = [&](const std::string& name, const std::string& path, const char* what) -> std::size_t {
       auto it = byName.find(name);
-      if (it == byName.end()) throw SceneFileError(desc.file, path, std::string("no object named \"") + name + "\"" + what);
+      if (it == byName.end())
+        throw SceneFileError(desc.file, path, std::string("no object named \"") + name + "\"" + what);
       if (it->second.size() > 1) {
-        throw SceneFileError(desc.file, path, "\"" + name + "\" names " + std::to_string(it->second.size()) +
-                                                  " objects; it must name one" + what);
+        throw SceneFileError(desc.file, path,
+                             "\"" + name + "\" names " + std::to_string(it->second.size()) +
+                                 " objects; it must name one" + what);
       }
       return it->second[0];
     };
@@ -199,7 +209,8 @@ bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
       if (o.button && !o.button->target.empty()) unique(o.button->target, o.jsonPath + "/button/target", "");
       for (const BehaviourDesc& b : o.behaviours) {
         const BehaviourType* type = registry_.find(b.type);
-        if (!type) throw SceneFileError(desc.file, b.jsonPath + "/type", "unknown behaviour \"" + b.type + "\"");
+        if (!type)
+          throw SceneFileError(desc.file, b.jsonPath + "/type", "unknown behaviour \"" + b.type + "\"");
         for (auto it = b.settings.begin(); it != b.settings.end(); ++it) {
           auto spec = std::find_if(type->fields.begin(), type->fields.end(),
                                    [&](const FieldSpec& f) { return f.name == it.key(); });
@@ -270,7 +281,8 @@ bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
     firstByName.emplace(d.name, h);
   }
   for (std::size_t i = 0; i < desc.objects.size(); ++i) {
-    if (!desc.objects[i].parent.empty()) world_.setParent(handles[i], firstByName[desc.objects[i].parent], false);
+    if (!desc.objects[i].parent.empty())
+      world_.setParent(handles[i], firstByName[desc.objects[i].parent], false);
   }
   // The screen-space layer is a whole subtree.
   std::function<void(SceneObject, bool)> markUi = [&](SceneObject h, bool ui) {
@@ -560,7 +572,9 @@ bool Engine::behaviourAlive(std::uint64_t id) const {
   return false;
 }
 
-SceneObject Engine::controllerObject() const { return controller_; }
+SceneObject Engine::controllerObject() const {
+  return controller_;
+}
 
 void Engine::endOfFrame() {
   auto runDestroys = [this] {
@@ -579,7 +593,8 @@ void Engine::endOfFrame() {
   for (auto [obj, id] : detaches) {
     Object* o = world_.get(obj);
     if (!o) continue;
-    auto it = std::find_if(o->behaviours.begin(), o->behaviours.end(), [id](auto& b) { return b->id_ == id; });
+    auto it =
+        std::find_if(o->behaviours.begin(), o->behaviours.end(), [id](auto& b) { return b->id_ == id; });
     if (it == o->behaviours.end()) continue;
     trace_.emit("detach", o->name, (*it)->type_);
     runner_.clearOwner(id);
@@ -661,7 +676,8 @@ void Engine::updateParticles() {
       p.spin = uni(e.desc.spinMin, e.desc.spinMax);
       p.rot = uni(0.0f, 360.0f);
       const std::size_t starts = e.desc.colors.size() > 1 ? e.desc.colors.size() - 1 : 1;
-      const std::size_t pick = std::min(starts - 1, static_cast<std::size_t>(uni(0.0f, static_cast<float>(starts))));
+      const std::size_t pick =
+          std::min(starts - 1, static_cast<std::size_t>(uni(0.0f, static_cast<float>(starts))));
       p.color = e.desc.colors[pick];
       e.particles.push_back(p);
     }

@@ -36,7 +36,7 @@ struct EngineServices {
   PrefStore* prefs = nullptr;
   AdService* ads = nullptr;
   const Settings* settings = nullptr;
-  AudioOut* audio = nullptr;                              // null: silence
+  AudioOut* audio = nullptr;                            // null: silence
   std::function<void(const std::string& url)> openUrl;  // the browser (already checked: http or https)
 };
 

@@ -38,7 +38,9 @@ struct Rect {
 
   Vec3 centre() const { return {(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f, (min.z + max.z) * 0.5f}; }
   // Strictly inside: a point on an edge is outside.
-  bool containsStrict(float px, float py) const { return min.x < px && px < max.x && min.y < py && py < max.y; }
+  bool containsStrict(float px, float py) const {
+    return min.x < px && px < max.x && min.y < py && py < max.y;
+  }
   bool contains(float px, float py) const { return min.x <= px && px <= max.x && min.y <= py && py <= max.y; }
   float width() const { return max.x - min.x; }
   float height() const { return max.y - min.y; }

@@ -57,8 +57,7 @@ class BehaviourRegistry {
                           return std::make_unique<T>();
                         }
                       },
-                      std::move(fields),
-                      std::move(needsNames), std::move(needsTags), controller});
+                      std::move(fields), std::move(needsNames), std::move(needsTags), controller});
   }
   const BehaviourType* find(const std::string& name) const {
     auto it = types_.find(name);

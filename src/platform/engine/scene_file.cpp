@@ -14,7 +14,8 @@ using nlohmann::json;
 // Reads one JSON object, remembering its path for messages and refusing keys nobody asked for.
 class Reader {
  public:
-  Reader(const json& j, std::string path, const std::string& file) : j_(j), path_(std::move(path)), file_(file) {
+  Reader(const json& j, std::string path, const std::string& file)
+      : j_(j), path_(std::move(path)), file_(file) {
     if (!j_.is_object()) fail(path_, "expected an object");
   }
 
@@ -63,7 +64,8 @@ class Reader {
     const json& v = j_.at(key);
     if (!v.is_number_integer()) fail(at(key), "expected an integer");
     const auto n = v.get<long long>();
-    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) fail(at(key), "out of range");
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+      fail(at(key), "out of range");
     return static_cast<int>(n);
   }
   std::vector<float> numbers(const std::string& key, std::size_t minCount, std::size_t maxCount) {
@@ -74,7 +76,8 @@ class Reader {
                                                std::to_string(maxCount) + " numbers");
     }
     std::vector<float> out;
-    for (std::size_t i = 0; i < v.size(); ++i) out.push_back(toNumber(v[i], at(key) + "/" + std::to_string(i)));
+    for (std::size_t i = 0; i < v.size(); ++i)
+      out.push_back(toNumber(v[i], at(key) + "/" + std::to_string(i)));
     return out;
   }
   std::pair<float, float> range(const std::string& key, float lo, float hi) {
@@ -93,7 +96,8 @@ class Reader {
     return toColor(j_.at(key), at(key));
   }
   Color toColor(const json& v, const std::string& path) const {
-    if (!v.is_array() || v.size() < 3 || v.size() > 4) fail(path, "expected a colour [r, g, b] or [r, g, b, a]");
+    if (!v.is_array() || v.size() < 3 || v.size() > 4)
+      fail(path, "expected a colour [r, g, b] or [r, g, b, a]");
     float c[4] = {1, 1, 1, 1};
     for (std::size_t i = 0; i < v.size(); ++i) {
       c[i] = toNumber(v[i], path + "/" + std::to_string(i));
@@ -261,7 +265,8 @@ ParticleDesc readParticles(const json& j, const std::string& path, const std::st
     const json& c = r.raw("colors");
     if (!c.is_array() || c.size() < 2 || c.size() > 8) r.fail(r.at("colors"), "expected 2 to 8 colours");
     p.colors.clear();
-    for (std::size_t i = 0; i < c.size(); ++i) p.colors.push_back(r.toColor(c[i], r.at("colors") + "/" + std::to_string(i)));
+    for (std::size_t i = 0; i < c.size(); ++i)
+      p.colors.push_back(r.toColor(c[i], r.at("colors") + "/" + std::to_string(i)));
   }
   if (r.has("area")) {
     auto v = r.numbers("area", 2, 2);

@@ -32,9 +32,9 @@ class SceneFileError : public std::runtime_error {
 };
 
 struct SpriteDesc {
-  std::string art;                                           // art file for the default frame
+  std::string art;                                          // art file for the default frame
   std::vector<std::pair<std::string, std::string>> frames;  // frame name -> art file
-  std::string frame;                                         // the frame shown first (empty: `art`)
+  std::string frame;                                        // the frame shown first (empty: `art`)
   Color color;
   int order = 0;
   float width = 1.0f;  // drawn size in scene units at scale 1
@@ -79,19 +79,19 @@ struct SoundDesc {
 struct ParticleDesc {
   std::string sprite;
   int order = 50;
-  int burst = 20;        // particles at once when started
-  float rate = 0.0f;     // particles per second while playing
-  float duration = 0.5f; // seconds the emitter plays for (rate), when not looping
+  int burst = 20;         // particles at once when started
+  float rate = 0.0f;      // particles per second while playing
+  float duration = 0.5f;  // seconds the emitter plays for (rate), when not looping
   bool loop = false;
   float lifetimeMin = 0.8f, lifetimeMax = 1.4f;
   float speedMin = 2.0f, speedMax = 5.0f;
-  float angle = 90.0f;   // degrees, 90 = up
-  float spread = 360.0f; // degrees around `angle`
-  float gravity = -6.0f; // scene units per second squared on y
+  float angle = 90.0f;    // degrees, 90 = up
+  float spread = 360.0f;  // degrees around `angle`
+  float gravity = -6.0f;  // scene units per second squared on y
   float sizeStart = 0.3f, sizeEnd = 0.05f;
   float spinMin = -180.0f, spinMax = 180.0f;
   std::vector<Color> colors{Color{}, Color{1, 1, 1, 0}};  // over life; random start colour among all but last
-  float areaWidth = 0.0f, areaHeight = 0.0f;             // spawn area around the object
+  float areaWidth = 0.0f, areaHeight = 0.0f;              // spawn area around the object
   bool playOnCreate = false;
 };
 

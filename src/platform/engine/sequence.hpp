@@ -32,7 +32,9 @@ class [[nodiscard]] Sequence {
     SequenceRunner* runner = nullptr;
     std::uint64_t id = 0;
 
-    Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
+    Sequence get_return_object() {
+      return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
+    }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
@@ -65,7 +67,9 @@ struct Wait {
   void await_suspend(Sequence::Handle h) const;
   void await_resume() const noexcept {}
 };
-inline Wait wait(double seconds) { return Wait{seconds}; }
+inline Wait wait(double seconds) {
+  return Wait{seconds};
+}
 
 class SequenceRunner {
  public:

@@ -1,6 +1,7 @@
 // Tween requests and the tween system: timing in whole frames, start values taken when a tween begins,
 // the replacement rule, loops, ping-pong, shakes and completions that may call back into the system.
 #include "platform/engine/tween.hpp"
+#include "platform/engine/text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -18,15 +19,6 @@ constexpr EaseCurve kDefaultCurve = EaseCurve::easeOutExpo;
 constexpr LoopMode kDefaultLoop = LoopMode::none;
 // A run ends once its elapsed time reaches the duration within this margin.
 constexpr double kEndMargin = 1e-9;
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
 
 std::string lower(std::string_view s) {
   std::string out(s);

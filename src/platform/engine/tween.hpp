@@ -75,7 +75,7 @@ class TweenRequest {
   EaseCurve easeType() const;
   LoopMode loopType() const;
   bool isLocal() const;
-  std::string onComplete() const;                      // empty when absent
+  std::string onComplete() const;                       // empty when absent
   std::optional<SceneObject> onCompleteTarget() const;  // absent: the tweened object
 
   // "key=value" pairs for the trace, keys in lower case, in request order. The world supplies object

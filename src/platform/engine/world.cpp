@@ -125,14 +125,14 @@ std::vector<SceneObject> World::all() const {
   return out;
 }
 
-SceneObject World::find(std::string_view name) const {
+SceneObject World::firstNamed(std::string_view name, bool activeOnly) const {
   SceneObject best;
   std::uint64_t bestOrder = 0;
   for (std::uint32_t i = 0; i < objects_.size(); ++i) {
     const Object& o = objects_[i];
     if (!o.alive || o.name != name) continue;
-    SceneObject h{i, o.generation};
-    if (!activeInHierarchy(h)) continue;
+    const SceneObject h{i, o.generation};
+    if (activeOnly && !activeInHierarchy(h)) continue;
     if (!best.valid() || o.sceneOrder < bestOrder) {
       best = h;
       bestOrder = o.sceneOrder;
@@ -141,25 +141,20 @@ SceneObject World::find(std::string_view name) const {
   return best;
 }
 
+SceneObject World::find(std::string_view name) const {
+  return firstNamed(name, true);
+}
+
 SceneObject World::findAny(std::string_view name) const {
-  SceneObject best;
-  std::uint64_t bestOrder = 0;
-  for (std::uint32_t i = 0; i < objects_.size(); ++i) {
-    const Object& o = objects_[i];
-    if (!o.alive || o.name != name) continue;
-    if (!best.valid() || o.sceneOrder < bestOrder) {
-      best = SceneObject{i, o.generation};
-      bestOrder = o.sceneOrder;
-    }
-  }
-  return best;
+  return firstNamed(name, false);
 }
 
 std::vector<SceneObject> World::findAllWithTag(std::string_view tag) const {
   std::vector<SceneObject> out;
   for (SceneObject h : all()) {
     const Object& o = objects_[h.index];
-    if (std::find(o.tags.begin(), o.tags.end(), tag) != o.tags.end() && activeInHierarchy(h)) out.push_back(h);
+    if (std::find(o.tags.begin(), o.tags.end(), tag) != o.tags.end() && activeInHierarchy(h))
+      out.push_back(h);
   }
   return out;
 }
@@ -248,8 +243,8 @@ Rect World::bounds(SceneObject h) const {
   }
   if (o->text) {
     // Without font metrics here, a generous estimate: half the line height per character.
-    const float w = o->text->width > 0 ? o->text->width
-                                       : 0.5f * o->text->size * static_cast<float>(o->text->text.size());
+    const float w =
+        o->text->width > 0 ? o->text->width : 0.5f * o->text->size * static_cast<float>(o->text->text.size());
     const float x0 = o->text->align == "left" ? 0.0f : (o->text->align == "right" ? -w : -w / 2);
     return boxAround(t, x0, -o->text->size / 2, x0 + w, o->text->size / 2);
   }

@@ -70,7 +70,7 @@ struct Object {
   std::optional<SoundDesc> sound;
   std::optional<Emitter> emitter;
   std::vector<std::unique_ptr<Behaviour>> behaviours;
-  bool keep = false;           // survives scene loads
+  bool keep = false;             // survives scene loads
   std::uint64_t sceneOrder = 0;  // creation order, breaks draw-order ties
 };
 
@@ -103,8 +103,8 @@ class World {
   void remove(SceneObject h);
 
   bool activeInHierarchy(SceneObject h) const;
-  SceneObject find(std::string_view name) const;     // active objects only
-  SceneObject findAny(std::string_view name) const;  // also inactive ones
+  SceneObject find(std::string_view name) const;                        // active objects only
+  SceneObject findAny(std::string_view name) const;                     // also inactive ones
   std::vector<SceneObject> findAllWithTag(std::string_view tag) const;  // active only
   std::vector<SceneObject> all() const;                                 // every live object, in scene order
 
@@ -125,6 +125,8 @@ class World {
   std::size_t size() const { return live_; }
 
  private:
+  SceneObject firstNamed(std::string_view name, bool activeOnly) const;
+
   std::vector<Object> objects_;
   std::vector<std::uint32_t> free_;
   std::size_t live_ = 0;

@@ -93,7 +93,8 @@ int runHeadless(const Options& o, const char* argv0) {
   }
 
   Scenario sc(engine, out);
-  sc.setScreenshot([&engine](const std::string& file, std::string& why) { return renderToPng(engine, file, why); });
+  sc.setScreenshot(
+      [&engine](const std::string& file, std::string& why) { return renderToPng(engine, file, why); });
   if (o.untilTime) sc.setUntilTime(*o.untilTime);
   sc.stopRequested = [&loadError] { return !loadError.empty(); };
 

@@ -102,7 +102,8 @@ bool Scenario::command(const std::string& raw, std::string& why) {
       std::istringstream again(raw);
       std::string skip;
       again >> skip >> skip >> skip;
-      if (!readNumber(again, s) || s < 0 || !noMore(again)) return why = "usage: drag NAME TARGET [SECONDS]", false;
+      if (!readNumber(again, s) || s < 0 || !noMore(again))
+        return why = "usage: drag NAME TARGET [SECONDS]", false;
     }
     const SceneObject h = named(name, why);
     if (!h.valid()) return false;
@@ -152,7 +153,8 @@ bool Scenario::command(const std::string& raw, std::string& why) {
     const std::int64_t limit = std::llround(s * fps);
     for (std::int64_t i = 0; i < limit && !seen && !stopped_; ++i) step();
     e_.trace().removeListener(id);
-    if (!seen && !stopped_) return why = "\"" + text + "\" did not happen within " + Trace::num(s) + " s", false;
+    if (!seen && !stopped_)
+      return why = "\"" + text + "\" did not happen within " + Trace::num(s) + " s", false;
     return true;
   }
   if (cmd == "dump") {
@@ -181,7 +183,8 @@ bool Scenario::command(const std::string& raw, std::string& why) {
   if (cmd == "pref") {
     std::string key;
     double v;
-    if (!(in >> key) || !readNumber(in, v) || v != std::floor(v) || std::fabs(v) > 2147483647.0 || !noMore(in)) {
+    if (!(in >> key) || !readNumber(in, v) || v != std::floor(v) || std::fabs(v) > 2147483647.0 ||
+        !noMore(in)) {
       return why = "usage: pref KEY INTEGER", false;
     }
     e_.services().prefs->setInt(key, static_cast<int>(v));

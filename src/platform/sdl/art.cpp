@@ -1,0 +1,177 @@
+#include "platform/sdl/art.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace loaf {
+namespace {
+
+// The value of attribute `name` inside the tag text, or "".
+std::string attribute(const std::string& tag, const std::string& name) {
+  std::size_t at = 0;
+  while ((at = tag.find(name, at)) != std::string::npos) {
+    const bool startsWord = at > 0 && (std::isspace(static_cast<unsigned char>(tag[at - 1])) != 0);
+    std::size_t i = at + name.size();
+    while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+    if (startsWord && i < tag.size() && tag[i] == '=') {
+      ++i;
+      while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+      if (i < tag.size() && (tag[i] == '"' || tag[i] == '\'')) {
+        const char quote = tag[i];
+        const std::size_t end = tag.find(quote, i + 1);
+        if (end != std::string::npos) return tag.substr(i + 1, end - i - 1);
+      }
+    }
+    at += name.size();
+  }
+  return {};
+}
+
+// A length such as "120" or "120px"; 0 when it is not a plain number of user units.
+float length(const std::string& s) {
+  if (s.empty()) return 0;
+  char* end = nullptr;
+  const float v = std::strtof(s.c_str(), &end);
+  if (end == s.c_str()) return 0;
+  const std::string unit(end);
+  return (unit.empty() || unit == "px") && std::isfinite(v) ? v : 0.0f;
+}
+
+}  // namespace
+
+bool svgExtent(const std::string& text, ArtExtent& out) {
+  const std::size_t open = text.find("<svg");
+  if (open == std::string::npos) return false;
+  const std::size_t close = text.find('>', open);
+  if (close == std::string::npos) return false;
+  const std::string tag = text.substr(open, close - open);
+  std::string box = attribute(tag, "viewBox");
+  std::replace(box.begin(), box.end(), ',', ' ');
+  std::istringstream in(box);
+  float x = 0, y = 0, w = 0, h = 0;
+  if (in >> x >> y >> w >> h && w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h)) {
+    out = {w, h};
+    return true;
+  }
+  w = length(attribute(tag, "width"));
+  h = length(attribute(tag, "height"));
+  if (w > 0 && h > 0) {
+    out = {w, h};
+    return true;
+  }
+  return false;
+}
+
+int rasterStep(float pixels) {
+  constexpr int kStep = 64;
+  constexpr int kMax = 4096;
+  if (!(pixels > 0.0f)) return kStep;
+  const float clamped = std::min(pixels, static_cast<float>(kMax));
+  const int steps = static_cast<int>(std::ceil(clamped / kStep - 1e-4f));
+  return std::clamp(steps * kStep, kStep, kMax);
+}
+
+bool isSvgFile(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext == ".svg";
+}
+
+bool readArt(const std::string& path, ArtSource& out, std::string& error) {
+  out = ArtSource{};
+  out.path = path;
+  out.svg = isSvgFile(path);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open the file";
+    return false;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out.data = ss.str();
+  if (out.data.empty()) {
+    error = "the file is empty";
+    return false;
+  }
+  if (out.svg && !svgExtent(out.data, out.extent)) {
+    error = "not an SVG drawing with a viewBox or a width and height";
+    return false;
+  }
+  return true;
+}
+
+SDL_Surface* rasterize(ArtSource& art, int longSide, std::string& error) {
+  SDL_RWops* rw = SDL_RWFromConstMem(art.data.data(), static_cast<int>(art.data.size()));
+  if (!rw) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_Surface* s = nullptr;
+  if (art.svg) {
+    const bool wide = art.extent.width >= art.extent.height;
+    s = IMG_LoadSizedSVG_RW(rw, wide ? longSide : 0, wide ? 0 : longSide);
+  } else {
+    s = IMG_Load_RW(rw, 0);
+  }
+  SDL_RWclose(rw);
+  if (!s) {
+    error = IMG_GetError();
+    return nullptr;
+  }
+  if (s->w <= 0 || s->h <= 0) {
+    SDL_FreeSurface(s);
+    error = "the picture has no pixels";
+    return nullptr;
+  }
+  if (!art.svg) art.extent = {static_cast<float>(s->w), static_cast<float>(s->h)};
+  // Drawings come out as 32-bit RGBA already; make sure of it for every picture.
+  if (s->format->format != SDL_PIXELFORMAT_RGBA32) {
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    if (!converted) {
+      error = SDL_GetError();
+      return nullptr;
+    }
+    s = converted;
+  }
+  return s;
+}
+
+bool checkArt(const std::string& path, int longSide, int& width, int& height, std::string& error) {
+  ArtSource art;
+  if (!readArt(path, art, error)) return false;
+  SDL_Surface* s = rasterize(art, longSide, error);
+  if (!s) return false;
+  width = s->w;
+  height = s->h;
+  // A drawing that parses but paints nothing at all is as good as broken.
+  bool painted = false;
+  if (SDL_LockSurface(s) == 0) {
+    for (int y = 0; y < s->h && !painted; ++y) {
+      const auto* row = static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
+      for (int x = 0; x < s->w; ++x) {
+        if (row[x * 4 + 3] != 0) {
+          painted = true;
+          break;
+        }
+      }
+    }
+    SDL_UnlockSurface(s);
+  }
+  SDL_FreeSurface(s);
+  if (!painted) {
+    error = "the drawing paints nothing";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace loaf

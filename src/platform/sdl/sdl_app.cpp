@@ -1,0 +1,227 @@
+#include "platform/sdl/sdl_app.hpp"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cli.hpp"
+#include "platform/draw.hpp"
+#include "platform/renderer.hpp"
+#include "platform/sdl/mixer_audio.hpp"
+#include "platform/sdl/sdl_host.hpp"
+#include "platform/sdl/software_target.hpp"
+
+namespace loaf {
+
+SdlApp::SdlApp() = default;
+
+SdlApp::~SdlApp() {
+  quit();
+}
+
+bool SdlApp::init(const WindowOptions& o, std::string& error, int& status) {
+  SessionConfig config = o.session;
+  config.headless = false;
+  if (config.assetsDir.empty()) config.assetsDir = findAssetsDir(nullptr);
+
+  WindowSettings ws;
+  ws.width = o.width;
+  ws.height = o.height;
+  ws.fullscreen = o.fullscreen;
+  ws.artDir = config.assetsDir + "/art";
+  ws.soundDir = config.assetsDir + "/sound";
+  ws.fontFile = findFontFile(config.assetsDir, o.argv0);
+  host_ = SdlHost::open(ws, error);
+  if (!host_) {
+    status = 1;
+    return false;
+  }
+  int w = 0, h = 0;
+  host_->drawableSize(w, h);
+  const Viewport vp = fitViewport(w, h);
+  config.viewportWidth = vp.width;
+  config.viewportHeight = vp.height;
+
+  try {
+    session_ = std::make_unique<Session>(config, &host_->audio());
+  } catch (const SessionError& e) {
+    error = e.what();
+    status = 2;
+    return false;
+  }
+  if (MixerAudio* mixer = host_->mixer())
+    mixer->setMaster(session_->settings().volume, session_->settings().mute);
+  session_->openUrl = [this](const std::string& url) { host_->openUrl(url); };
+  app_ = std::make_unique<App>(*host_, session_->engine(), o.app);
+
+  Engine& e = session_->engine();
+  e.onLoadError = [this](const std::string& message) {
+    if (app_ && app_->reloading()) {
+      // A scene file being edited: say what is wrong and keep playing the scene as it was.
+      std::fprintf(stderr, "loaf: warning: %s\n", message.c_str());
+      return;
+    }
+    if (loadError_.empty()) loadError_ = message;
+  };
+  e.trace().setScene(o.scene);
+  e.trace().emit("load", o.scene);
+  if (!e.loadNow(o.scene, &error)) {
+    status = 2;
+    return false;
+  }
+  return true;
+}
+
+bool SdlApp::frame() {
+  if (!app_) return false;
+  const bool more = app_->frame();
+  if (!loadError_.empty()) {
+    std::fprintf(stderr, "loaf: %s\n", loadError_.c_str());
+    loadError_.clear();
+    status_ = 2;
+    return false;
+  }
+  return more;
+}
+
+int SdlApp::quit() {
+  app_.reset();
+  session_.reset();  // flushes the preferences; sounds stop while the mixer is still there
+  host_.reset();
+  return status_;
+}
+
+void SdlApp::pushMouse(PointerEvent::Kind kind, float x, float y) {
+  SDL_Event e;
+  std::memset(&e, 0, sizeof e);
+  if (kind == PointerEvent::Kind::move) {
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(host_->window());
+    e.motion.x = static_cast<Sint32>(x);
+    e.motion.y = static_cast<Sint32>(y);
+    e.motion.state = SDL_BUTTON_LMASK;
+  } else {
+    e.type = kind == PointerEvent::Kind::down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SDL_GetWindowID(host_->window());
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = kind == PointerEvent::Kind::down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = static_cast<Sint32>(x);
+    e.button.y = static_cast<Sint32>(y);
+  }
+  SDL_PushEvent(&e);
+}
+
+void SdlApp::pushFinger(PointerEvent::Kind kind, std::int64_t finger, float x, float y) {
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(host_->window(), &ww, &wh);
+  SDL_Event e;
+  std::memset(&e, 0, sizeof e);
+  e.type = kind == PointerEvent::Kind::down
+               ? SDL_FINGERDOWN
+               : (kind == PointerEvent::Kind::up ? SDL_FINGERUP : SDL_FINGERMOTION);
+  e.tfinger.touchId = 1;
+  e.tfinger.fingerId = finger;
+  e.tfinger.x = x / static_cast<float>(ww);
+  e.tfinger.y = y / static_cast<float>(wh);
+  e.tfinger.pressure = 1;
+  e.tfinger.windowID = SDL_GetWindowID(host_->window());
+  SDL_PushEvent(&e);
+}
+
+void SdlApp::pushWindow(Window change) {
+  SDL_Event e;
+  std::memset(&e, 0, sizeof e);
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = SDL_GetWindowID(host_->window());
+  switch (change) {
+    case Window::minimized:
+      e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+      break;
+    case Window::restored:
+      e.window.event = SDL_WINDOWEVENT_RESTORED;
+      break;
+    case Window::hidden:
+      e.window.event = SDL_WINDOWEVENT_HIDDEN;
+      break;
+    case Window::shown:
+      e.window.event = SDL_WINDOWEVENT_SHOWN;
+      break;
+  }
+  SDL_PushEvent(&e);
+}
+
+void SdlApp::pushBackground(bool entering) {
+  SDL_Event e;
+  std::memset(&e, 0, sizeof e);
+  e.type = entering ? SDL_APP_WILLENTERBACKGROUND : SDL_APP_DIDENTERFOREGROUND;
+  SDL_PushEvent(&e);
+}
+
+void SdlApp::pushQuit() {
+  SDL_Event e;
+  std::memset(&e, 0, sizeof e);
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+}
+
+Vec3 SdlApp::windowPoint(const Vec3& world) {
+  const Vec3 s = engine().worldToScreen(world);
+  const Viewport& vp = app_->viewport();
+  float sx = 1, sy = 1;
+  host_->windowPerPixel(sx, sy);
+  return {(s.x + static_cast<float>(vp.x)) * sx, (s.y + static_cast<float>(vp.y)) * sy, 0};
+}
+
+// ---- The platform functions the rest of the game calls ----
+
+bool renderToPng(Engine& engine, const std::string& file, std::string& error) {
+  const std::string assets = engine.config().assetsDir;
+  SoftwareTarget target(engine.viewportWidth(), engine.viewportHeight(), assets + "/art",
+                        findFontFile(assets));
+  if (!target.ok()) {
+    error = "cannot draw in memory: " + target.error();
+    return false;
+  }
+  SceneDrawer drawer;
+  drawer.draw(engine, target.painter());
+  return target.savePng(file, error);
+}
+
+std::string defaultPrefsFile() {
+  char* dir = SDL_GetPrefPath("FieldToLoaf", "field-to-loaf");
+  if (!dir) return {};
+  std::string file = std::string(dir) + "prefs.json";
+  SDL_free(dir);
+  return file;
+}
+
+int runWindow(const Options& options, const char* argv0) {
+  WindowOptions w;
+  w.session.assetsDir = findAssetsDir(argv0);
+  w.session.settingsFile = options.settingsFile;
+  w.session.prefsFile = options.prefsFile ? *options.prefsFile : defaultPrefsFile();
+  w.session.ads = options.ads;
+  w.session.seed = options.seed;
+  w.scene = options.scene;
+  w.fullscreen = options.fullscreen;
+  w.argv0 = argv0;
+  if (const char* once = std::getenv("LOAF_EXIT_AFTER_FIRST_FRAME"); once && std::strcmp(once, "1") == 0) {
+    w.app.exitAfterFirstFrame = true;
+  }
+  SdlApp app;
+  std::string error;
+  int status = 0;
+  if (!app.init(w, error, status)) {
+    std::fprintf(stderr, "loaf: %s\n", error.c_str());
+    app.quit();
+    return status;
+  }
+  while (app.frame()) {
+  }
+  return app.quit();
+}
+
+}  // namespace loaf

@@ -1,0 +1,240 @@
+#include "platform/sdl/sdl_host.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform/sdl/mixer_audio.hpp"
+#include "platform/sdl/sdl_painter.hpp"
+#include "platform/sdl/software_target.hpp"
+
+namespace loaf {
+namespace {
+
+// On phones and tablets losing the focus means another app is in front; on the desktop it only means
+// the player clicked elsewhere, and the game goes on.
+#if defined(__ANDROID__) || defined(__IPHONEOS__)
+constexpr bool kFocusMeansAway = true;
+#else
+constexpr bool kFocusMeansAway = false;
+#endif
+
+}  // namespace
+
+std::unique_ptr<SdlHost> SdlHost::open(const WindowSettings& s, std::string& error) {
+  // Mouse and touch arrive once each, never translated into one another.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("cannot start the video: ") + SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<SdlHost> host(new SdlHost());
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (s.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  host->window_ = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width,
+                                   s.height, flags);
+  if (!host->window_) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(host->window_, 320, 240);
+  host->renderer_ =
+      SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!host->renderer_) host->renderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!host->renderer_) host->renderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!host->renderer_) {
+    error = std::string("cannot draw in the window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(host->renderer_, &info) == 0)
+    host->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  host->painter_ = std::make_unique<SdlPainter>(host->renderer_, s.artDir, s.fontFile);
+  std::string why;
+  host->mixer_ = MixerAudio::open(s.soundDir, &why);
+  if (!host->mixer_) std::fprintf(stderr, "loaf: no sound (%s); playing in silence\n", why.c_str());
+  host->lastPresent_ = host->now();
+  return host;
+}
+
+SdlHost::~SdlHost() {
+  mixer_.reset();
+  painter_.reset();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+bool SdlHost::translate(const void* raw, AppEvent& out) {
+  const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
+  using K = PointerEvent::Kind;
+  auto pointer = [&](RawPointer::Device device, K kind, float x, float y, std::int64_t finger) {
+    out.kind = AppEvent::Kind::pointer;
+    out.pointer = {device, kind, finger, x, y};
+    return true;
+  };
+  auto lifecycle = [&](AppEvent::Kind kind, unsigned reason) {
+    out.kind = kind;
+    out.reason = reason;
+    return true;
+  };
+  switch (e.type) {
+    case SDL_QUIT:
+    case SDL_APP_TERMINATING:
+      out.kind = AppEvent::Kind::quit;
+      return true;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+      return lifecycle(AppEvent::Kind::hide, AppEvent::background);
+    case SDL_APP_WILLENTERFOREGROUND:
+    case SDL_APP_DIDENTERFOREGROUND:
+      return lifecycle(AppEvent::Kind::show, AppEvent::background);
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+          return lifecycle(AppEvent::Kind::hide, AppEvent::window);
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          return lifecycle(AppEvent::Kind::show, AppEvent::window);
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          return kFocusMeansAway && lifecycle(AppEvent::Kind::hide, AppEvent::focus);
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          return kFocusMeansAway && lifecycle(AppEvent::Kind::show, AppEvent::focus);
+        default:
+          return false;
+      }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
+      float sx = 1, sy = 1;
+      windowPerPixel(sx, sy);
+      return pointer(RawPointer::Device::mouse, e.type == SDL_MOUSEBUTTONDOWN ? K::down : K::up,
+                     static_cast<float>(e.button.x) / sx, static_cast<float>(e.button.y) / sy, 0);
+    }
+    case SDL_MOUSEMOTION: {
+      if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
+      float sx = 1, sy = 1;
+      windowPerPixel(sx, sy);
+      return pointer(RawPointer::Device::mouse, K::move, static_cast<float>(e.motion.x) / sx,
+                     static_cast<float>(e.motion.y) / sy, 0);
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION: {
+      int w = 0, h = 0;
+      drawableSize(w, h);
+      const K kind = e.type == SDL_FINGERDOWN ? K::down : (e.type == SDL_FINGERUP ? K::up : K::move);
+      return pointer(RawPointer::Device::finger, kind, e.tfinger.x * static_cast<float>(w),
+                     e.tfinger.y * static_cast<float>(h), static_cast<std::int64_t>(e.tfinger.fingerId));
+    }
+    case SDL_KEYDOWN:
+      if (e.key.repeat) return false;
+      out.kind = AppEvent::Kind::key;
+      switch (e.key.keysym.sym) {
+        case SDLK_F1:
+          out.key = AppEvent::Key::overlay;
+          return true;
+        case SDLK_F5:
+          out.key = AppEvent::Key::reload;
+          return true;
+        case SDLK_F12:
+          out.key = AppEvent::Key::screenshot;
+          return true;
+        case SDLK_AC_BACK:  // the phone's back button leaves the game
+          out.kind = AppEvent::Kind::quit;
+          return true;
+        default:
+          return false;
+      }
+    default:
+      return false;
+  }
+}
+
+bool SdlHost::poll(AppEvent& out) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (translate(&e, out)) return true;
+  }
+  return false;
+}
+
+bool SdlHost::wait(AppEvent& out) {
+  SDL_Event e;
+  while (SDL_WaitEvent(&e)) {
+    if (translate(&e, out)) return true;
+  }
+  return false;
+}
+
+double SdlHost::now() {
+  return static_cast<double>(SDL_GetPerformanceCounter()) /
+         static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+void SdlHost::drawableSize(int& w, int& h) {
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
+}
+
+void SdlHost::windowPerPixel(float& sx, float& sy) {
+  int ww = 0, wh = 0, dw = 0, dh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  drawableSize(dw, dh);
+  sx = dw > 0 ? static_cast<float>(ww) / static_cast<float>(dw) : 1.0f;
+  sy = dh > 0 ? static_cast<float>(wh) / static_cast<float>(dh) : 1.0f;
+  if (sx <= 0) sx = 1;
+  if (sy <= 0) sy = 1;
+}
+
+Painter& SdlHost::beginFrame(const Viewport& vp) {
+  SDL_RenderSetViewport(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  const SDL_Rect r{vp.x, vp.y, vp.width, vp.height};
+  SDL_RenderSetViewport(renderer_, &r);
+  return *painter_;
+}
+
+bool SdlHost::screenshot(const std::string& file, std::string& error) {
+  SDL_Rect vp;
+  SDL_RenderGetViewport(renderer_, &vp);
+  Image img;
+  img.width = vp.w;
+  img.height = vp.h;
+  img.rgba.resize(static_cast<std::size_t>(vp.w) * static_cast<std::size_t>(vp.h) * 4);
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), vp.w * 4) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  for (std::size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+  return writePng(img, file, error);
+}
+
+void SdlHost::present() {
+  SDL_RenderPresent(renderer_);
+  if (!vsync_) {
+    // No vertical sync to pace us: keep to about 60 frames a second rather than spin.
+    const double next = lastPresent_ + 1.0 / 60.0;
+    const double left = next - now();
+    if (left > 0) SDL_Delay(static_cast<Uint32>(left * 1000.0));
+  }
+  lastPresent_ = now();
+}
+
+AudioOut& SdlHost::audio() {
+  if (mixer_) return *mixer_;
+  return silence_;
+}
+
+void SdlHost::openUrl(const std::string& url) {
+  if (SDL_OpenURL(url.c_str()) != 0)
+    std::fprintf(stderr, "loaf: warning: cannot open %s: %s\n", url.c_str(), SDL_GetError());
+}
+
+}  // namespace loaf

@@ -1,0 +1,68 @@
+// The real platform: an SDL2 window with its renderer, SDL's event queue turned into AppEvents, the
+// SDL_mixer audio device (silence when there is none) and the system browser.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/sdl/host.hpp"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace loaf {
+
+class SdlPainter;
+class MixerAudio;
+
+struct WindowSettings {
+  std::string title = "Field to Loaf";
+  int width = 1280;
+  int height = 720;
+  bool fullscreen = false;  // full-screen desktop
+  std::string artDir;
+  std::string soundDir;
+  std::string fontFile;
+};
+
+class SdlHost : public PlatformHost {
+ public:
+  // Starts SDL's video, opens the window and its renderer and the audio device; nullptr with the
+  // reason when there is no window to be had.
+  static std::unique_ptr<SdlHost> open(const WindowSettings& settings, std::string& error);
+  ~SdlHost() override;
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  bool poll(AppEvent& event) override;
+  bool wait(AppEvent& event) override;
+  double now() override;
+  void drawableSize(int& width, int& height) override;
+  Painter& beginFrame(const Viewport& viewport) override;
+  bool screenshot(const std::string& file, std::string& error) override;
+  void present() override;
+  AudioOut& audio() override;
+  void openUrl(const std::string& url) override;
+
+  // Sound through SDL_mixer, or nullptr when the game plays in silence.
+  MixerAudio* mixer() { return mixer_.get(); }
+  bool vsync() const { return vsync_; }
+  // Window coordinates (mouse events) per drawable pixel, on each axis.
+  void windowPerPixel(float& sx, float& sy);
+  SDL_Window* window() { return window_; }
+
+ private:
+  SdlHost() = default;
+  // False for SDL events the game does not care about.
+  bool translate(const void* sdlEvent, AppEvent& out);
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<SdlPainter> painter_;
+  std::unique_ptr<MixerAudio> mixer_;
+  NullAudio silence_;
+  bool vsync_ = false;
+  double lastPresent_ = 0;
+};
+
+}  // namespace loaf

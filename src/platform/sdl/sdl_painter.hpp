@@ -1,0 +1,82 @@
+// The painter on an SDL_Renderer (a window's, or a software renderer on a surface): art rasterized per
+// (file, size) and cached as textures, texts rendered with SDL_ttf and cached, everything drawn as
+// coloured triangles through SDL_RenderGeometry.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "platform/draw.hpp"
+#include "platform/sdl/art.hpp"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+typedef struct _TTF_Font TTF_Font;
+
+namespace loaf {
+
+class SdlPainter : public Painter {
+ public:
+  // `artDir` holds the art files; `fontFile` the game's font ("" or missing: texts draw nothing).
+  SdlPainter(SDL_Renderer* renderer, std::string artDir, std::string fontFile);
+  ~SdlPainter() override;
+  SdlPainter(const SdlPainter&) = delete;
+  SdlPainter& operator=(const SdlPainter&) = delete;
+
+  void begin(int width, int height, float pixelsPerUnit, Color background) override;
+  void image(const std::string& art, float pixelWidth, float pixelHeight, const Quad& quad,
+             Color tint) override;
+  float aspect(const std::string& art) override;
+  TextBox measure(const TextStyle& style) override;
+  void text(const TextStyle& style, const Quad& quad, Color color) override;
+  void fill(const Quad& quad, Color color) override;
+  void end() override;
+
+  // What the caches hold, for tests and the benchmark.
+  std::size_t rasterCount() const;
+  std::size_t textCount() const { return texts_.size(); }
+
+ private:
+  struct Raster {
+    SDL_Texture* texture = nullptr;
+    std::uint64_t used = 0;
+  };
+  struct Art {
+    bool loaded = false;  // read (successfully or not)
+    bool broken = false;
+    ArtSource source;
+    std::map<int, Raster> rasters;  // by long side in pixels; PNG keeps one at key 0
+  };
+  struct Text {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    std::uint64_t used = 0;
+  };
+
+  Art& art(const std::string& name);
+  SDL_Texture* raster(Art& a, const std::string& name, float pixelWidth, float pixelHeight);
+  void warn(const std::string& name, const std::string& why);
+  TTF_Font* font(int pointSize);
+  int pointSizeFor(float linePixels);
+  Text* textFor(const TextStyle& style);
+  void quad(SDL_Texture* texture, const Quad& q, Color color);
+  void sweep();
+
+  SDL_Renderer* r_;
+  std::string artDir_;
+  std::string fontFile_;
+  bool fontBroken_ = false;
+  bool ttfStarted_ = false;
+  float heightPerPoint_ = 0;  // the font's line height per point
+  std::map<std::string, Art> art_;
+  std::map<int, TTF_Font*> fonts_;
+  std::map<TextStyle, Text> texts_;
+  std::uint64_t frame_ = 0;
+  float pixelsPerUnit_ = 0;
+};
+
+}  // namespace loaf

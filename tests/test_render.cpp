@@ -1,0 +1,567 @@
+// Drawing: the reference frame of the render fixture, the pixels that prove its rules, the order and
+// geometry the scene drawing hands to a painter, the house ads, and art that is missing or broken.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/draw.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/engine/registry.hpp"
+#include "platform/renderer.hpp"
+#include "platform/sdl/art.hpp"
+#include "platform/sdl/software_target.hpp"
+#include "platform/services/ad_service.hpp"
+
+namespace loaf {
+namespace {
+
+const std::string kAssets = LOAF_FIXTURES "/render";
+constexpr int kWidth = 640;
+constexpr int kHeight = 360;
+
+// An engine on the render fixture's assets, with a house ad service the test can drive.
+struct Rig {
+  BehaviourRegistry registry;
+  AdService ads{AdService::Network::house, {}};
+  std::unique_ptr<Engine> engine;
+
+  explicit Rig(int width = kWidth, int height = kHeight) {
+    EngineConfig config;
+    config.assetsDir = kAssets;
+    config.seed = 1;
+    config.viewportWidth = width;
+    config.viewportHeight = height;
+    EngineServices services;
+    services.ads = &ads;
+    engine = std::make_unique<Engine>(config, registry, services);
+  }
+  void loadFile(int index) {
+    std::string error;
+    ASSERT_TRUE(engine->loadNow(index, &error)) << error;
+  }
+  void loadText(const std::string& json) {
+    std::string error;
+    ASSERT_TRUE(engine->loadDesc(7, parseSceneText(json, "inline"), &error)) << error;
+  }
+  std::vector<std::string> drawnImages(DrawOptions options = {}) {
+    NullPainter p;
+    SceneDrawer().draw(*engine, p, options);
+    return p.images();
+  }
+};
+
+std::string tempFile(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("loaf_render_" + name)).string();
+}
+
+// The first frame of the render fixture after half a second: the particle burst has spread out.
+Image renderFixture(Rig& rig) {
+  rig.loadFile(0);
+  for (int i = 0; i < 30; ++i) rig.engine->frame();
+  const std::string file = tempFile("scene_0.png");
+  std::string error;
+  EXPECT_TRUE(renderToPng(*rig.engine, file, error)) << error;
+  Image img;
+  EXPECT_TRUE(readPng(file, img, error)) << error;
+  std::filesystem::remove(file);
+  return img;
+}
+
+TEST(ReferenceFrame, MatchesTheReferencePicture) {
+  Rig rig;
+  const Image got = renderFixture(rig);
+  ASSERT_EQ(got.width, kWidth);
+  ASSERT_EQ(got.height, kHeight);
+  const std::string reference = kAssets + "/scene_0.png";
+  std::string error;
+  if (const char* update = std::getenv("LOAF_UPDATE_REFERENCE"); update && std::string(update) == "1") {
+    ASSERT_TRUE(writePng(got, reference, error)) << error;
+    GTEST_SKIP() << "wrote " << reference;
+  }
+  Image want;
+  ASSERT_TRUE(readPng(reference, want, error)) << error;
+  ASSERT_EQ(want.width, got.width);
+  ASSERT_EQ(want.height, got.height);
+  double sum = 0;
+  long far = 0;
+  for (int y = 0; y < got.height; ++y) {
+    for (int x = 0; x < got.width; ++x) {
+      const Image::Pixel a = got.at(x, y);
+      const Image::Pixel b = want.at(x, y);
+      const int d[3] = {std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)};
+      sum += d[0] + d[1] + d[2];
+      if (std::max({d[0], d[1], d[2]}) > 40) ++far;
+    }
+  }
+  const double pixels = static_cast<double>(got.width) * got.height;
+  EXPECT_LT(sum / (pixels * 3), 1.0) << "mean difference per channel";
+  EXPECT_LT(static_cast<double>(far) / pixels, 0.003) << far << " pixels differ by more than 40";
+}
+
+struct PixelRule {
+  const char* fact;
+  float x, y;  // world coordinates
+  int r, g, b;
+  int tolerance;
+};
+
+// Colours at chosen points of the fixture, each one a rule of drawing.
+const PixelRule kRules[] = {
+    {"a white sprite tinted red is red", -6.5f, 2.5f, 255, 0, 0, 2},
+    {"the higher draw order covers the lower, though the lower comes later in the file", -2.5f, 2.5f, 255,
+     255, 0, 2},
+    {"the lower order shows where it is alone", -1.25f, 2.5f, 0, 255, 0, 2},
+    {"half alpha blue over white blends half and half", 2.0f, 2.5f, 128, 128, 255, 3},
+    {"half alpha blue over the background blends with the background", 3.0f, 2.5f, 26, 26, 159, 3},
+    {"an unmirrored wedge fills its upper left", 5.4f, 3.7f, 255, 128, 0, 3},
+    {"an unmirrored wedge leaves its upper right empty", 6.7f, 3.7f, 51, 51, 64, 3},
+    {"a mirrored wedge leaves its upper left empty", 5.4f, 1.2f, 51, 51, 64, 3},
+    {"a mirrored wedge fills its upper right", 6.7f, 1.2f, 255, 128, 0, 3},
+    {"a child sits where its turned and shrunk parent puts it", -6.0f, -1.0f, 255, 0, 255, 3},
+    {"the child turns with its parent: its wedge points up", -6.0f, -0.62f, 255, 0, 255, 3},
+    {"the turned wedge leaves its upper left empty", -6.4f, -0.6f, 51, 51, 64, 3},
+    {"the screen-space layer covers a scene sprite of order 99", -2.5f, -2.5f, 0, 255, 255, 2},
+    {"the scene sprite shows around the smaller layer sprite", -3.3f, -2.5f, 102, 64, 26, 2},
+    {"a PNG draws as it is: its top left check is white", 5.25f, -2.25f, 255, 255, 255, 40},
+    {"and the check beside it is black", 5.75f, -2.25f, 0, 0, 0, 40},
+};
+
+class FixturePixels : public ::testing::TestWithParam<PixelRule> {
+ protected:
+  static void SetUpTestSuite() {
+    rig_ = new Rig();
+    image_ = new Image(renderFixture(*rig_));
+  }
+  static void TearDownTestSuite() {
+    delete image_;
+    delete rig_;
+  }
+  static Rig* rig_;
+  static Image* image_;
+};
+Rig* FixturePixels::rig_ = nullptr;
+Image* FixturePixels::image_ = nullptr;
+
+TEST_P(FixturePixels, ShowTheRule) {
+  const PixelRule& rule = GetParam();
+  const Vec3 s = rig_->engine->worldToScreen({rule.x, rule.y, 0});
+  const Image::Pixel p = image_->at(static_cast<int>(s.x), static_cast<int>(s.y));
+  EXPECT_NEAR(p.r, rule.r, rule.tolerance) << rule.fact;
+  EXPECT_NEAR(p.g, rule.g, rule.tolerance) << rule.fact;
+  EXPECT_NEAR(p.b, rule.b, rule.tolerance) << rule.fact;
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, FixturePixels, ::testing::ValuesIn(kRules));
+
+TEST(ReferenceFrame, ParticlesSpreadAroundTheirEmitterAndNoFurther) {
+  Rig rig;
+  const Image img = renderFixture(rig);
+  // After 0.5 s at 1.5 to 2.5 units a second, the particles are 0.75 to 1.25 units out.
+  const float ppu = rig.engine->pixelsPerUnit();
+  const Vec3 centre = rig.engine->worldToScreen({2, -2.5f, 0});
+  int nearCentre = 0, inRing = 0, beyond = 0;
+  for (int y = 0; y < img.height; ++y) {
+    for (int x = 0; x < img.width; ++x) {
+      const Image::Pixel p = img.at(x, y);
+      if (p.r < 250 || p.g < 250 || p.b < 250) continue;
+      const float d = std::hypot(static_cast<float>(x) - centre.x, static_cast<float>(y) - centre.y) / ppu;
+      if (d > 2.5f) continue;  // the checks lie 3 units away
+      if (d < 0.4f) ++nearCentre;
+      if (d >= 0.4f && d <= 1.6f) ++inRing;
+      if (d > 1.6f) ++beyond;
+    }
+  }
+  EXPECT_GT(inRing, 200);
+  EXPECT_EQ(nearCentre, 0);
+  EXPECT_EQ(beyond, 0);
+}
+
+TEST(ReferenceFrame, SameSeedSamePicture) {
+  Rig a, b;
+  const Image one = renderFixture(a);
+  const Image two = renderFixture(b);
+  EXPECT_EQ(one.rgba, two.rgba);
+}
+
+// ---- What the scene drawing hands to the painter ----
+
+struct OrderCase {
+  const char* fact;
+  const char* objects;  // the scene's object list
+  std::vector<std::string> drawn;
+};
+
+const OrderCase kOrders[] = {
+    {"lower draw orders first, whatever the file order",
+     R"({"name": "a", "sprite": {"art": "a.svg", "order": 3}},
+        {"name": "b", "sprite": {"art": "b.svg", "order": -1}},
+        {"name": "c", "sprite": {"art": "c.svg", "order": 1}})",
+     {"b.svg", "c.svg", "a.svg"}},
+    {"equal orders keep the file order",
+     R"({"name": "a", "sprite": {"art": "a.svg", "order": 2}},
+        {"name": "b", "sprite": {"art": "b.svg", "order": 2}})",
+     {"a.svg", "b.svg"}},
+    {"the screen-space layer comes last, even below a higher scene order",
+     R"({"name": "a", "ui": true, "sprite": {"art": "a.svg", "order": 0}},
+        {"name": "b", "sprite": {"art": "b.svg", "order": 500}})",
+     {"b.svg", "a.svg"}},
+    {"children of the screen-space layer are on it",
+     R"({"name": "panel", "ui": true, "sprite": {"art": "panel.svg", "order": 0}},
+        {"name": "star", "parent": "panel", "sprite": {"art": "star.svg", "order": 1}},
+        {"name": "world", "sprite": {"art": "world.svg", "order": 50}})",
+     {"world.svg", "panel.svg", "star.svg"}},
+    {"an inactive parent hides its children; a hidden sprite draws nothing",
+     R"({"name": "p", "active": false, "sprite": {"art": "p.svg"}},
+        {"name": "k", "parent": "p", "sprite": {"art": "k.svg"}},
+        {"name": "h", "sprite": {"art": "h.svg", "color": [1, 1, 1, 0]}},
+        {"name": "v", "sprite": {"art": "v.svg"}})",
+     {"v.svg"}},
+};
+
+class DrawOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(DrawOrder, FollowsLayerOrderAndFile) {
+  const OrderCase& c = GetParam();
+  Rig rig;
+  rig.loadText(std::string(R"({"objects": [)") + c.objects + "]}");
+  EXPECT_EQ(rig.drawnImages(), c.drawn) << c.fact;
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, DrawOrder, ::testing::ValuesIn(kOrders));
+
+TEST(DrawOrder, ParticlesDrawAtTheirEmittersOrder) {
+  Rig rig;
+  rig.loadText(R"({"objects": [
+    {"name": "below", "sprite": {"art": "below.svg", "order": 10}},
+    {"name": "sparks", "particles": {"sprite": "spark.svg", "order": 20, "burst": 3, "playOnCreate": true}},
+    {"name": "above", "sprite": {"art": "above.svg", "order": 30}}]})");
+  rig.engine->frame();
+  EXPECT_EQ(rig.drawnImages(),
+            (std::vector<std::string>{"below.svg", "spark.svg", "spark.svg", "spark.svg", "above.svg"}));
+}
+
+TEST(SpriteGeometry, PivotSizeParentScaleAndMirroring) {
+  Rig rig;  // 640 x 360: 36 pixels a unit, the origin at (320, 180)
+  rig.loadText(R"({"objects": [
+    {"name": "corner", "position": [1, 1], "sprite": {"art": "corner.svg", "size": [2, 1], "pivot": [0, 0]}},
+    {"name": "big", "position": [-4, 0], "scale": [2, 2]},
+    {"name": "kid", "parent": "big", "sprite": {"art": "kid.svg", "size": [1, 1]}},
+    {"name": "mirror", "position": [4, -2], "scale": [-1, 1], "sprite": {"art": "mirror.svg", "size": [2, 2]}}]})");
+  NullPainter p;
+  SceneDrawer().draw(*rig.engine, p);
+  const auto calls = p.of(NullPainter::Call::Kind::image);
+  ASSERT_EQ(calls.size(), 3u);
+  // The bottom-left pivot sits on the position; the sprite reaches 2 right and 1 up.
+  const Quad& corner = calls[0].quad;
+  EXPECT_FLOAT_EQ(corner.c[3].x, 320 + 36);
+  EXPECT_FLOAT_EQ(corner.c[3].y, 180 - 36);
+  EXPECT_FLOAT_EQ(corner.c[1].x, 320 + 3 * 36);
+  EXPECT_FLOAT_EQ(corner.c[1].y, 180 - 2 * 36);
+  // A parent's scale makes the child bigger on screen and asks for a bigger raster.
+  EXPECT_FLOAT_EQ(calls[1].pixelWidth, 72);
+  EXPECT_FLOAT_EQ(calls[1].quad.c[1].x - calls[1].quad.c[0].x, 72);
+  // Mirrored: the picture's left edge is drawn on the right.
+  EXPECT_GT(calls[2].quad.c[0].x, calls[2].quad.c[1].x);
+  EXPECT_FLOAT_EQ(calls[2].pixelWidth, 72);
+}
+
+struct AlignCase {
+  const char* align;
+  float left, right;  // in units from the text's position
+};
+
+TEST(TextLayout, AlignsOnItsPosition) {
+  // The null painter measures half the pixel size per character: "abcd" at 1 unit is 2 units wide.
+  const AlignCase cases[] = {{"left", 0, 2}, {"center", -1, 1}, {"right", -2, 0}};
+  for (const AlignCase& c : cases) {
+    Rig rig;
+    rig.loadText(
+        std::string(
+            R"({"objects": [{"name": "t", "position": [1, 0], "text": {"text": "abcd", "size": 1, "align": ")") +
+        c.align + R"("}}]})");
+    NullPainter p;
+    SceneDrawer().draw(*rig.engine, p);
+    const auto texts = p.of(NullPainter::Call::Kind::text);
+    ASSERT_EQ(texts.size(), 1u) << c.align;
+    EXPECT_NEAR(texts[0].quad.c[0].x, 320 + (1 + c.left) * 36, 0.5) << c.align;
+    EXPECT_NEAR(texts[0].quad.c[1].x, 320 + (1 + c.right) * 36, 0.5) << c.align;
+    EXPECT_NEAR(texts[0].quad.c[3].y - texts[0].quad.c[0].y, 36, 0.5) << c.align;
+  }
+}
+
+TEST(TextLayout, TheFontWritesInTheTextsColourAroundItsPosition) {
+  Rig rig;
+  rig.loadText(R"({"objects": [
+    {"name": "t", "position": [-3, 0], "text": {"text": "Bread", "size": 1.5, "color": [0.8, 0, 0, 1], "align": "left"}}]})");
+  const std::string font = findFontFile(kAssets);
+  if (font.empty()) GTEST_SKIP() << "no Andika font on this machine";
+  SoftwareTarget target(kWidth, kHeight, kAssets + "/art", font);
+  ASSERT_TRUE(target.ok()) << target.error();
+  SceneDrawer().draw(*rig.engine, target.painter());
+  const Image img = target.pixels();
+  int inked = 0, leftOfStart = 0;
+  const float startX = rig.engine->worldToScreen({-3, 0, 0}).x;
+  for (int y = 0; y < img.height; ++y) {
+    for (int x = 0; x < img.width; ++x) {
+      const Image::Pixel p = img.at(x, y);
+      if (p.r > 150 && p.g < 60 && p.b < 60) {
+        ++inked;
+        if (static_cast<float>(x) < startX - 2) ++leftOfStart;
+      }
+    }
+  }
+  EXPECT_GT(inked, 300);
+  EXPECT_EQ(leftOfStart, 0) << "left-aligned text starts at its position";
+}
+
+TEST(Overlay, NamesOrdersDropZonesAndSequences) {
+  Rig rig;
+  rig.loadText(R"({"objects": [
+    {"name": "rock", "sprite": {"art": "rock.svg", "order": 4}},
+    {"name": "rect1", "position": [3, 0], "sprite": {"art": "zone.svg", "size": [2, 2]}}]})");
+  NullPainter p;
+  SceneDrawer().draw(*rig.engine, p, DrawOptions{true});
+  std::vector<std::string> words;
+  for (const auto& c : p.of(NullPainter::Call::Kind::text)) words.push_back(c.what);
+  EXPECT_NE(std::find(words.begin(), words.end(), "rock [4]"), words.end());
+  EXPECT_NE(std::find(words.begin(), words.end(), "rect1 [0]"), words.end());
+  EXPECT_TRUE(std::any_of(words.begin(), words.end(),
+                          [](const std::string& w) { return w.rfind("sequences:", 0) == 0; }));
+  // The drop zone is filled in translucent green over its drawn rectangle.
+  const Vec3 a = rig.engine->worldToScreen({2, 1, 0});
+  bool zone = false;
+  for (const auto& c : p.of(NullPainter::Call::Kind::fill)) {
+    zone = zone || (std::abs(c.quad.c[0].x - a.x) < 0.5f && std::abs(c.quad.c[0].y - a.y) < 0.5f &&
+                    c.color.a < 1 && c.color.g > c.color.r);
+  }
+  EXPECT_TRUE(zone);
+  EXPECT_EQ(rig.drawnImages(), (std::vector<std::string>{"zone.svg", "rock.svg"}))
+      << "without the overlay: no extras";
+}
+
+// ---- House ads ----
+
+class AdDrawing : public ::testing::Test {
+ protected:
+  void SetUp() override { rig.loadText(R"({"objects": [{"name": "game", "sprite": {"art": "game.svg"}}]})"); }
+  void run(double seconds) {
+    for (double t = 0; t < seconds - 1e-9; t += 1.0 / 60) rig.ads.update(1.0 / 60);
+  }
+  NullPainter draw() {
+    NullPainter p;
+    p.aspects = {{"ad_banner.svg", 1800.0f / 110.0f},
+                 {"ad_video_0.svg", 1.6f},
+                 {"ad_video_1.svg", 1.6f},
+                 {"ad_interstitial_0.svg", 1.6f},
+                 {"ad_interstitial_1.svg", 1.6f}};
+    SceneDrawer().draw(*rig.engine, p);
+    return p;
+  }
+  static const NullPainter::Call* image(const NullPainter& p, const std::string& art) {
+    for (const auto& c : p.calls) {
+      if (c.kind == NullPainter::Call::Kind::image && c.what == art) return &c;
+    }
+    return nullptr;
+  }
+  static bool says(const NullPainter& p, const std::string& words) {
+    for (const auto& c : p.of(NullPainter::Call::Kind::text)) {
+      if (c.what == words) return true;
+    }
+    return false;
+  }
+  Rig rig;
+};
+
+TEST_F(AdDrawing, BannerIsAStripAcrossTheTopWithTheWordAd) {
+  EXPECT_EQ(image(draw(), "ad_banner.svg"), nullptr);
+  rig.ads.prepareBanner();
+  run(AdService::kLoadSeconds);
+  ASSERT_TRUE(rig.ads.bannerVisible());
+  const NullPainter p = draw();
+  ASSERT_NE(image(p, "ad_banner.svg"), nullptr);
+  EXPECT_TRUE(says(p, "Ad"));
+  const auto fills = p.of(NullPainter::Call::Kind::fill);
+  ASSERT_FALSE(fills.empty());
+  EXPECT_NEAR(fills[0].quad.c[0].x, 0, 0.5);
+  EXPECT_NEAR(fills[0].quad.c[1].x, kWidth, 0.5);
+  EXPECT_NEAR(fills[0].quad.c[0].y, 0, 0.5);
+  EXPECT_NEAR(fills[0].quad.c[2].y, 1.1 * 36, 0.5);
+  // Still drawn over the game.
+  EXPECT_EQ(p.images().front(), "game.svg");
+}
+
+TEST_F(AdDrawing, InterstitialCoversTheGameAndItsCloseWakesUp) {
+  rig.ads.prepareInterstitial();
+  run(AdService::kLoadSeconds);
+  rig.ads.showInterstitial();
+  ASSERT_EQ(rig.ads.cover(), AdService::Cover::interstitial);
+  NullPainter p = draw();
+  const std::string art = "ad_interstitial_" + std::to_string(rig.ads.creative() % 3) + ".svg";
+  ASSERT_NE(image(p, art), nullptr);
+  EXPECT_TRUE(says(p, "Ad"));
+  // A full-frame fill comes after the game's sprites and before the ad.
+  std::size_t cover = p.calls.size();
+  for (std::size_t i = 0; i < p.calls.size(); ++i) {
+    const auto& c = p.calls[i];
+    if (c.kind == NullPainter::Call::Kind::fill && c.quad.c[0].x <= 0 && c.quad.c[2].x >= kWidth &&
+        c.quad.c[0].y <= 0 && c.quad.c[2].y >= kHeight && c.color.a == 1) {
+      cover = i;
+      break;
+    }
+  }
+  ASSERT_LT(cover, p.calls.size());
+  EXPECT_EQ(p.calls[0].what, "game.svg");
+  EXPECT_GT(image(p, art) - p.calls.data(), static_cast<std::ptrdiff_t>(cover));
+  // The close control sits on the engine's close rectangle, dimmed until it works.
+  const NullPainter::Call* close = image(p, "ad_close.svg");
+  ASSERT_NE(close, nullptr);
+  const Rect r = rig.engine->adCloseRect();
+  const Vec3 tl = rig.engine->worldToScreen({r.min.x, r.max.y, 0});
+  EXPECT_NEAR(close->quad.c[0].x, tl.x, 0.5);
+  EXPECT_NEAR(close->quad.c[0].y, tl.y, 0.5);
+  EXPECT_LT(close->color.a, 1.0f);
+  run(AdService::kInterstitialCloseAfter);
+  ASSERT_TRUE(rig.ads.canClose());
+  p = draw();
+  EXPECT_FLOAT_EQ(image(p, "ad_close.svg")->color.a, 1.0f);
+}
+
+TEST_F(AdDrawing, VideoAlternatesItsFramesAndFillsItsProgressBar) {
+  run(AdService::kLoadSeconds);  // the video service loads one by itself
+  rig.ads.showVideoAd();
+  ASSERT_EQ(rig.ads.cover(), AdService::Cover::video);
+  auto frameAndBar = [this](std::string& frame) {
+    const NullPainter p = draw();
+    frame =
+        image(p, "ad_video_0.svg") ? "ad_video_0.svg" : (image(p, "ad_video_1.svg") ? "ad_video_1.svg" : "");
+    float widest = 0;
+    for (const auto& c : p.of(NullPainter::Call::Kind::fill)) {
+      if (c.color.r == 1.0f && c.color.b < 0.5f) widest = std::max(widest, c.quad.c[1].x - c.quad.c[0].x);
+    }
+    return widest;
+  };
+  std::string first, second, third;
+  run(0.25);
+  const float bar1 = frameAndBar(first);
+  run(0.5);
+  const float bar2 = frameAndBar(second);
+  run(0.5);
+  const float bar3 = frameAndBar(third);
+  EXPECT_EQ(first, "ad_video_0.svg");
+  EXPECT_EQ(second, "ad_video_1.svg");
+  EXPECT_EQ(third, "ad_video_0.svg");
+  EXPECT_LT(bar1, bar2);
+  EXPECT_LT(bar2, bar3);
+}
+
+// ---- Art on disk ----
+
+TEST(Art, MissingOrBrokenFilesDrawNothingAndWarnOnceByName) {
+  Rig rig;
+  rig.loadText(R"({"objects": [
+    {"name": "gone", "position": [-3, 0], "sprite": {"art": "missing.svg", "size": [2, 2]}},
+    {"name": "bad", "position": [0, 0], "sprite": {"art": "broken.svg", "size": [2, 2]}},
+    {"name": "fine", "position": [3, 0], "sprite": {"art": "square.svg", "size": [2, 2]}}]})");
+  SoftwareTarget target(kWidth, kHeight, kAssets + "/art", "");
+  ASSERT_TRUE(target.ok()) << target.error();
+  SceneDrawer drawer;
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) drawer.draw(*rig.engine, target.painter());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  auto count = [&err](const std::string& what) {
+    int n = 0;
+    for (std::size_t at = err.find(what); at != std::string::npos; at = err.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("\"missing.svg\""), 1) << err;
+  EXPECT_EQ(count("\"broken.svg\""), 1) << err;
+  const Image img = target.pixels();
+  auto at = [&](float x) {
+    const Vec3 s = rig.engine->worldToScreen({x, 0, 0});
+    return img.at(static_cast<int>(s.x), static_cast<int>(s.y));
+  };
+  const Image::Pixel empty = at(-6);
+  EXPECT_EQ(at(-3).r, empty.r);
+  EXPECT_EQ(at(0).r, empty.r);
+  EXPECT_EQ(at(3).r, 255);
+  EXPECT_NE(empty.r, 255);
+}
+
+TEST(Art, RastersAreSharedAcrossSmallScaleChangesAndRedoneForANewDensity) {
+  auto scene = [](float scale) {
+    return std::string(R"({"objects": [{"name": "s", "scale": [)") + std::to_string(scale) + ", " +
+           std::to_string(scale) + R"(], "sprite": {"art": "square.svg", "size": [2, 2]}}]})";
+  };
+  SoftwareTarget target(1280, 720, kAssets + "/art", "");
+  ASSERT_TRUE(target.ok()) << target.error();
+  SceneDrawer drawer;
+  Rig rig(1280, 720);  // 72 pixels a unit: 144 px, rasterized at 192
+  rig.loadText(scene(1.0f));
+  drawer.draw(*rig.engine, target.painter());
+  Rig pulsing(1280, 720);  // 151 px: the same raster
+  pulsing.loadText(scene(1.05f));
+  drawer.draw(*pulsing.engine, target.painter());
+  EXPECT_EQ(target.rasterCount(), 1u);
+  Rig dense(1280, 720);
+  dense.loadText(scene(1.0f));
+  dense.engine->setViewport(1280 * 2, 720 * 2);  // a display of twice the density: 288 px
+  drawer.draw(*dense.engine, target.painter());
+  EXPECT_EQ(target.rasterCount(), 2u);
+}
+
+TEST(Art, RasterSizesGoUpInSteps) {
+  const std::pair<float, int> cases[] = {{0, 64},      {1, 64},      {64, 64},    {64.5f, 128},
+                                         {1728, 1728}, {1729, 1792}, {9000, 4096}};
+  for (auto [pixels, step] : cases) EXPECT_EQ(rasterStep(pixels), step) << pixels;
+}
+
+TEST(Art, ExtentComesFromTheViewBoxElseWidthAndHeight) {
+  struct Case {
+    const char* svg;
+    bool ok;
+    float w, h;
+  };
+  const Case cases[] = {
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 240 100" width="24" height="10">)", true, 240,
+       100},
+      {R"(<svg viewBox='0,0,30,40'>)", true, 30, 40},
+      {R"(<svg width="50" height="20px">)", true, 50, 20},
+      {R"(<svg width="5cm" height="2cm">)", false, 0, 0},
+      {R"(<svg this drawing was cut off)", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ArtExtent e;
+    EXPECT_EQ(svgExtent(c.svg, e), c.ok) << c.svg;
+    if (c.ok) {
+      EXPECT_FLOAT_EQ(e.width, c.w) << c.svg;
+      EXPECT_FLOAT_EQ(e.height, c.h) << c.svg;
+    }
+  }
+}
+
+// ---- The play area ----
+
+TEST(Viewport, ShowsTheWholePlayAreaFromFourByThreeToTwentyOneByNine) {
+  struct Case {
+    int w, h;
+    Viewport want;
+  };
+  const Case cases[] = {
+      {1280, 720, {0, 0, 1280, 720}},     // 16:9
+      {1024, 768, {0, 0, 1024, 768}},     // 4:3 exactly
+      {2100, 900, {0, 0, 2100, 900}},     // 21:9 exactly
+      {1000, 1000, {0, 125, 1000, 750}},  // square: bars above and below
+      {720, 1280, {0, 370, 720, 540}},    // portrait
+      {3000, 900, {450, 0, 2100, 900}},   // wider than 21:9: bars at the sides
+  };
+  for (const Case& c : cases) EXPECT_EQ(fitViewport(c.w, c.h), c.want) << c.w << "x" << c.h;
+}
+
+}  // namespace
+}  // namespace loaf

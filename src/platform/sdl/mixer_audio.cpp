@@ -158,6 +158,11 @@ bool MixerAudio::playing(std::uint64_t source) const {
   return it != channelOf_.end() && ownerOf_[it->second] == source && Mix_Playing(it->second);
 }
 
+bool MixerAudio::audible(std::uint64_t source) const {
+  if (source == musicOwner_ && Mix_PlayingMusic()) return !Mix_PausedMusic();
+  return playing(source) && !Mix_Paused(channelOf_.at(source));
+}
+
 int MixerAudio::volume(std::uint64_t source) const {
   if (source == musicOwner_ && Mix_PlayingMusic()) return Mix_VolumeMusic(-1);
   if (!playing(source)) return -1;

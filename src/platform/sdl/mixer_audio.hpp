@@ -31,7 +31,8 @@ class MixerAudio : public AudioOut {
   void resumeAll() override;
 
   // What the mixer is doing for a source, for tests.
-  bool playing(std::uint64_t source) const;
+  bool playing(std::uint64_t source) const;  // started and not yet over (paused counts)
+  bool audible(std::uint64_t source) const;  // playing and not paused
   bool paused() const { return pauseDepth_ > 0; }
   int volume(std::uint64_t source) const;  // the mixer volume 0..128, -1 when the source is silent
 

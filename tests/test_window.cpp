@@ -1,0 +1,640 @@
+// The windowed game: the loop on a scripted host (pointer mapping, one finger, going away and coming
+// back, fixed steps, developer keys), the real SDL window driven with synthetic events, the whole
+// program started in a window, and sound on SDL_mixer.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/engine/engine.hpp"
+#include "platform/engine/registry.hpp"
+#include "platform/sdl/app.hpp"
+#include "platform/sdl/mixer_audio.hpp"
+#include "platform/sdl/sdl_app.hpp"
+#include "platform/sdl/sdl_host.hpp"
+#include "platform/stage.hpp"
+
+namespace loaf {
+namespace {
+
+namespace fs = std::filesystem;
+using K = PointerEvent::Kind;
+using D = RawPointer::Device;
+
+const std::string kAssets = LOAF_FIXTURES "/render";
+
+// Under AddressSanitizer the window draws with SDL's software renderer and plain framebuffer: Mesa's
+// GL driver is unloaded before the leak check runs, and what it keeps could then not be told apart
+// from our own (tests/lsan.supp names the system libraries that may keep memory).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+void useDisplay() {
+  if (std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "x11", 1);
+  if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  if (kSanitized) {
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  }
+}
+
+// Follows the pointer while carried, the simplest carrying there is.
+class Follow : public Behaviour {
+ public:
+  void onCarry() override {
+    const Vec3 s = stage().pointerScreen();
+    stage().setPosition(object(), stage().pointerToWorld(s.x, s.y, 0));
+  }
+};
+
+// Counts what reaches the audio device.
+class CountingAudio : public AudioOut {
+ public:
+  void play(std::uint64_t, const SoundDesc&) override { ++plays; }
+  void stop(std::uint64_t) override {}
+  void pauseAll() override { ++pauses; }
+  void resumeAll() override { ++resumes; }
+  int plays = 0, pauses = 0, resumes = 0;
+};
+
+const char* kScene = R"({"objects": [
+  {"name": "go", "position": [2, 1], "sprite": {"art": "square.svg", "size": [1.5, 1.5]}, "button": {"step": "go"}},
+  {"name": "crate", "position": [-3, -1], "sprite": {"art": "square.svg", "size": [1.5, 1.5]}, "collider": {},
+   "behaviours": [{"type": "Follow"}]}]})";
+
+// The loop on a scripted host, with an engine that traces into `lines`.
+struct LoopRig {
+  BehaviourRegistry registry;
+  NullHost host;
+  CountingAudio audio;
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<App> app;
+  std::vector<std::string> lines;
+
+  // The inline scene above, or scene `file` of the fixture's assets.
+  explicit LoopRig(AppConfig config = {}, int width = 1280, int height = 720, int file = -1) {
+    registry.add<Follow>("Follow");
+    host.width = width;
+    host.height = height;
+    host.out = &audio;
+    EngineConfig ec;
+    ec.assetsDir = kAssets;
+    EngineServices services;
+    services.audio = &audio;
+    engine = std::make_unique<Engine>(ec, registry, services);
+    engine->trace().addListener([this](const std::string& line) {
+      lines.push_back(line.substr(line.find(' ', line.find(' ') + 1) + 1));
+    });
+    std::string error;
+    if (file >= 0) {
+      EXPECT_TRUE(engine->loadNow(file, &error)) << error;
+    } else {
+      EXPECT_TRUE(engine->loadDesc(7, parseSceneText(kScene, "inline"), &error)) << error;
+    }
+    app = std::make_unique<App>(host, *engine, config);
+  }
+  // Where a world point lies in the host's drawable pixels.
+  Vec3 drawable(const Vec3& world) const {
+    const Vec3 s = engine->worldToScreen(world);
+    return {s.x + static_cast<float>(app->viewport().x), s.y + static_cast<float>(app->viewport().y), 0};
+  }
+  Vec3 at(const std::string& name) const { return engine->world().worldPosition(engine->world().find(name)); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      host.clock += 1.0 / 60;
+      app->frame();
+    }
+  }
+  int count(const std::string& line) const {
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+  }
+};
+
+TEST(Loop, TapsLandOnTheButtonWhateverTheWindowsShape) {
+  const std::pair<int, int> drawables[] = {{1280, 720}, {1000, 1000}, {3000, 900}, {2560, 1440}};
+  for (auto [w, h] : drawables) {
+    LoopRig rig({}, w, h);
+    rig.frames(1);  // the viewport follows the drawable
+    EXPECT_EQ(rig.app->viewport(), fitViewport(w, h)) << w << "x" << h;
+    EXPECT_EQ(rig.engine->viewportHeight(), fitViewport(w, h).height);
+    const Vec3 p = rig.drawable({2, 1, 0});
+    rig.host.pointer(D::mouse, K::down, p.x, p.y);
+    rig.frames(1);
+    rig.host.pointer(D::mouse, K::up, p.x, p.y);
+    rig.frames(1);
+    EXPECT_EQ(rig.count("tap go"), 1) << w << "x" << h;
+  }
+}
+
+TEST(Loop, APressInTheBarsIsOutsideThePlayArea) {
+  LoopRig rig({}, 1000, 1000);  // bars of 125 pixels above and below
+  rig.frames(1);
+  rig.host.pointer(D::mouse, K::down, 500, 60);
+  rig.frames(1);
+  const Vec3 w = rig.engine->screenToWorld(rig.engine->pointerScreen().x, rig.engine->pointerScreen().y);
+  EXPECT_GT(w.y, rig.engine->world().halfHeight());
+}
+
+struct FingerCase {
+  const char* fact;
+  std::vector<RawPointer> in;
+  std::vector<PointerEvent> out;
+};
+
+RawPointer finger(K kind, std::int64_t id, float x) {
+  return {D::finger, kind, id, x, 0};
+}
+RawPointer mouse(K kind, float x) {
+  return {D::mouse, kind, 0, x, 0};
+}
+
+TEST(Pointer, FollowsTheFirstFingerDownUntilItLifts) {
+  const FingerCase cases[] = {
+      {"a second finger neither moves nor lifts the first",
+       {finger(K::down, 1, 10), finger(K::down, 2, 50), finger(K::move, 2, 60), finger(K::up, 2, 60),
+        finger(K::move, 1, 20), finger(K::up, 1, 20)},
+       {{K::down, 10, 0}, {K::move, 20, 0}, {K::up, 20, 0}}},
+      {"a finger still down when the first lifts starts nothing",
+       {finger(K::down, 1, 10), finger(K::down, 2, 50), finger(K::up, 1, 10), finger(K::move, 2, 70),
+        finger(K::up, 2, 70), finger(K::down, 3, 90)},
+       {{K::down, 10, 0}, {K::up, 10, 0}, {K::down, 90, 0}}},
+      {"the mouse does not break in on a finger",
+       {finger(K::down, 1, 10), mouse(K::down, 40), mouse(K::move, 45), mouse(K::up, 45),
+        finger(K::up, 1, 12)},
+       {{K::down, 10, 0}, {K::up, 12, 0}}},
+      {"the mouse hovers, presses and lifts",
+       {mouse(K::move, 5), mouse(K::down, 6), mouse(K::move, 7), mouse(K::up, 8), mouse(K::up, 9)},
+       {{K::move, 5, 0}, {K::down, 6, 0}, {K::move, 7, 0}, {K::up, 8, 0}}},
+      {"a lift nobody pressed is nothing", {finger(K::up, 4, 1), finger(K::move, 4, 2)}, {}},
+  };
+  for (const FingerCase& c : cases) {
+    PointerTracker t;
+    std::vector<PointerEvent> got;
+    for (const RawPointer& p : c.in) {
+      if (auto e = t.feed(p)) got.push_back(*e);
+    }
+    ASSERT_EQ(got.size(), c.out.size()) << c.fact;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].kind, c.out[i].kind) << c.fact << " #" << i;
+      EXPECT_FLOAT_EQ(got[i].x, c.out[i].x) << c.fact << " #" << i;
+    }
+  }
+}
+
+TEST(Loop, ADragKeepsGoingWhileASecondFingerTapsAButton) {
+  LoopRig rig;
+  rig.frames(1);
+  const Vec3 from = rig.drawable({-3, -1, 0});
+  const Vec3 to = rig.drawable({0, -2, 0});
+  const Vec3 button = rig.drawable({2, 1, 0});
+  rig.host.pointer(D::finger, K::down, from.x, from.y, 1);
+  rig.frames(1);
+  rig.host.pointer(D::finger, K::down, button.x, button.y, 2);
+  rig.host.pointer(D::finger, K::move, to.x, to.y, 1);
+  rig.host.pointer(D::finger, K::up, button.x, button.y, 2);
+  rig.frames(2);
+  EXPECT_NEAR(rig.at("crate").x, 0, 0.01);
+  EXPECT_NEAR(rig.at("crate").y, -2, 0.01);
+  EXPECT_EQ(rig.count("tap go"), 0);
+  rig.host.pointer(D::finger, K::up, to.x, to.y, 1);
+  rig.frames(1);
+  EXPECT_FALSE(rig.engine->pointerDown());
+}
+
+TEST(Loop, OutOfSightTheGameStopsAndWaitsThenCarriesOnWhereItWas) {
+  LoopRig rig;
+  rig.frames(3);
+  const auto frame = rig.engine->clock().frame;
+  const int presents = rig.host.presents;
+  rig.host.push(AppEvent::Kind::hide, AppEvent::window);
+  rig.frames(1);
+  EXPECT_TRUE(rig.app->paused());
+  EXPECT_EQ(rig.audio.pauses, 1);
+  const int waits = rig.host.waits;
+  rig.frames(5);          // nothing happens: each pass waits for an event
+  rig.host.clock += 100;  // a long time away
+  EXPECT_EQ(rig.engine->clock().frame, frame);
+  EXPECT_EQ(rig.host.presents, presents);
+  EXPECT_EQ(rig.host.waits, waits + 5);
+  rig.host.push(AppEvent::Kind::show, AppEvent::window);
+  rig.frames(1);
+  EXPECT_FALSE(rig.app->paused());
+  EXPECT_EQ(rig.audio.resumes, 1);
+  EXPECT_LE(rig.engine->clock().frame, frame + 1) << "no catching up on the time away";
+  EXPECT_EQ(rig.host.presents, presents + 1);
+}
+
+TEST(Loop, EveryReasonToBeAwayMustEndBeforeTheGameGoesOn) {
+  LoopRig rig;
+  rig.frames(1);
+  rig.host.push(AppEvent::Kind::hide, AppEvent::window);
+  rig.host.push(AppEvent::Kind::hide, AppEvent::background);
+  rig.frames(1);
+  rig.host.push(AppEvent::Kind::show, AppEvent::window);
+  rig.frames(1);
+  EXPECT_TRUE(rig.app->paused());
+  rig.host.push(AppEvent::Kind::show, AppEvent::background);
+  rig.frames(1);
+  EXPECT_FALSE(rig.app->paused());
+  EXPECT_EQ(rig.audio.pauses, 1);
+  EXPECT_EQ(rig.audio.resumes, 1);
+}
+
+TEST(Loop, AFingerDownWhenTheGameGoesAwayIsLiftedOnReturn) {
+  LoopRig rig;
+  rig.frames(1);
+  const Vec3 from = rig.drawable({-3, -1, 0});
+  rig.host.pointer(D::finger, K::down, from.x, from.y, 1);
+  rig.frames(1);
+  ASSERT_TRUE(rig.engine->pointerDown());
+  rig.host.push(AppEvent::Kind::hide, AppEvent::background);
+  rig.host.pointer(D::finger, K::up, from.x, from.y, 1);  // lost while away
+  rig.frames(1);
+  rig.host.push(AppEvent::Kind::show, AppEvent::background);
+  rig.frames(2);
+  EXPECT_FALSE(rig.engine->pointerDown());
+}
+
+TEST(StepClock, FixedStepsOnTheRealClockAtMostFiveAFrame) {
+  struct Case {
+    double dt;
+    int steps;
+  };
+  // After the first call: frames of various lengths, in order.
+  const Case cases[] = {{1.0 / 60, 1}, {0.004, 0},    {0.013, 1}, {1.0 / 30, 2},
+                        {1.0, 5},      {1.0 / 60, 1}, {0.0, 0}};
+  StepClock clock;
+  double now = 10;
+  EXPECT_EQ(clock.advance(now), 1);
+  for (const Case& c : cases) {
+    now += c.dt;
+    EXPECT_EQ(clock.advance(now), c.steps) << "after " << c.dt << " s";
+  }
+  clock.reset(now + 50);
+  EXPECT_EQ(clock.advance(now + 50 + 1.0 / 60), 1);
+}
+
+TEST(Loop, EngineStepsFollowTheClockAndInputWaitsForAStep) {
+  LoopRig rig;
+  rig.app->frame();  // the first frame runs one step
+  const auto start = rig.engine->clock().frame;
+  rig.host.clock += 0.005;  // a fast display: no step is due yet
+  const Vec3 p = rig.drawable({2, 1, 0});
+  rig.host.pointer(D::mouse, K::down, p.x, p.y);
+  rig.app->frame();
+  EXPECT_EQ(rig.engine->clock().frame, start);
+  EXPECT_FALSE(rig.engine->pointerDown());
+  rig.host.clock += 0.012;
+  rig.app->frame();
+  EXPECT_EQ(rig.engine->clock().frame, start + 1);
+  EXPECT_TRUE(rig.engine->pointerDown());
+  EXPECT_EQ(rig.host.presents, 3);
+}
+
+TEST(Loop, DeveloperKeysToggleTheOverlayReloadTheSceneAndSaveScreenshots) {
+  AppConfig config;
+  config.screenshotDir = "/tmp/shots";
+  LoopRig rig(config, 1280, 720, 1);
+  rig.frames(1);
+  auto overlayShown = [&rig] {
+    for (const auto& c : rig.host.painter.of(NullPainter::Call::Kind::text)) {
+      if (c.what.rfind("sequences:", 0) == 0) return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(overlayShown());
+  rig.host.key(AppEvent::Key::overlay);
+  rig.frames(1);
+  EXPECT_TRUE(overlayShown());
+  rig.host.key(AppEvent::Key::overlay);
+  rig.frames(1);
+  EXPECT_FALSE(overlayShown());
+
+  const SceneObject before = rig.engine->world().find("go");
+  rig.host.key(AppEvent::Key::reload);
+  rig.frames(1);
+  EXPECT_FALSE(rig.engine->world().alive(before));
+  EXPECT_TRUE(rig.engine->world().find("go").valid());
+  EXPECT_EQ(rig.count("sound.play beep"), 2) << "the scene was built again from its file";
+
+  rig.host.key(AppEvent::Key::screenshot);
+  rig.frames(1);
+  ASSERT_EQ(rig.host.screenshots.size(), 1u);
+  EXPECT_EQ(rig.host.screenshots[0].rfind("/tmp/shots/", 0), 0u);
+}
+
+TEST(Loop, QuitEndsTheLoopAndTheFirstFrameCanBeTheLast) {
+  LoopRig rig;
+  EXPECT_TRUE(rig.app->frame());
+  rig.host.push(AppEvent::Kind::quit);
+  EXPECT_FALSE(rig.app->frame());
+
+  AppConfig once;
+  once.exitAfterFirstFrame = true;
+  LoopRig quick(once);
+  EXPECT_FALSE(quick.app->frame());
+  EXPECT_EQ(quick.host.presents, 1);
+  EXPECT_EQ(quick.engine->clock().frame, 1);
+}
+
+// ---- The real window ----
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Under Xvfb (or any display) use it; otherwise whatever SDL is told (the tests' dummy driver).
+    useDisplay();
+    prefs =
+        (fs::temp_directory_path() / ("loaf_window_prefs_" + std::to_string(::getpid()) + ".json")).string();
+    fs::remove(prefs);
+  }
+  void TearDown() override { fs::remove(prefs); }
+
+  // Opens the window on a fixture scene; false (and the test skipped) when there is no video.
+  bool open(int scene) {
+    WindowOptions o;
+    o.session.assetsDir = kAssets;
+    o.session.prefsFile = prefs;
+    o.scene = scene;
+    o.width = 640;
+    o.height = 360;
+    o.app.fixedSteps = 1;
+    std::string error;
+    int status = 0;
+    if (!app.init(o, error, status)) {
+      EXPECT_EQ(status, 1) << error;
+      return false;
+    }
+    app.engine().trace().addListener([this](const std::string& line) {
+      lines.push_back(line.substr(line.find(' ', line.find(' ') + 1) + 1));
+    });
+    for (int i = 0; i < 3; ++i) app.frame();  // whatever the window system says first
+    return true;
+  }
+  bool traced(const std::string& line) const {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  Vec3 windowAt(const std::string& name) {
+    return app.windowPoint(app.engine().world().worldPosition(app.engine().world().find(name)));
+  }
+
+  SdlApp app;
+  std::vector<std::string> lines;
+  std::string prefs;
+};
+
+TEST_F(Window, AMouseTapAndAFingerTapReachTheButton) {
+  if (!open(1)) GTEST_SKIP() << "no video here";
+  const Vec3 p = windowAt("go");
+  app.pushMouse(K::move, p.x, p.y);
+  app.pushMouse(K::down, p.x, p.y);
+  app.frame();
+  app.pushMouse(K::up, p.x, p.y);
+  app.frame();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "tap go"), 1);
+  app.pushFinger(K::down, 7, p.x, p.y);
+  app.frame();
+  app.pushFinger(K::up, 7, p.x, p.y);
+  app.frame();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "tap go"), 2);
+}
+
+TEST_F(Window, ADragMovesAnObjectWithACollider) {
+  if (!open(1)) GTEST_SKIP() << "no video here";
+  if (!app.session().registry().find("Drag")) GTEST_SKIP() << "the game has no Drag behaviour yet";
+  app.engine().requestLoad(2);
+  app.frame();
+  const Vec3 start = app.engine().world().worldPosition(app.engine().world().find("crate"));
+  const Vec3 from = windowAt("crate");
+  const Vec3 to = app.windowPoint(start + Vec3{-2, 1, 0});
+  app.pushMouse(K::down, from.x, from.y);
+  app.frame();
+  for (int i = 1; i <= 10; ++i) {
+    app.pushMouse(K::move, from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10);
+    app.frame();
+  }
+  app.pushFinger(K::down, 3, 5, 5);  // a second finger changes nothing
+  app.frame();
+  const Vec3 carried = app.engine().world().worldPosition(app.engine().world().find("crate"));
+  EXPECT_NEAR(carried.x, start.x - 2, 0.05);
+  EXPECT_NEAR(carried.y, start.y + 1, 0.05);
+  app.pushFinger(K::up, 3, 5, 5);
+  app.pushMouse(K::up, to.x, to.y);
+  app.frame();
+  app.frame();
+  EXPECT_TRUE(traced("sound.play pick"));
+  EXPECT_TRUE(traced("sound.play drop"));
+}
+
+TEST_F(Window, MinimisedTheGameSleepsUntilRestored) {
+  if (!open(1)) GTEST_SKIP() << "no video here";
+  const auto frame = app.engine().clock().frame;
+  app.pushWindow(SdlApp::Window::minimized);
+  app.frame();
+  ASSERT_TRUE(app.app().paused());
+  if (MixerAudio* mixer = app.host().mixer()) {
+    EXPECT_TRUE(mixer->paused());
+  }
+  // The next pass blocks in SDL_WaitEvent until something comes; a helper restores the window later.
+  std::atomic<bool> pushed{false};
+  std::thread helper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pushed = true;
+    app.pushWindow(SdlApp::Window::restored);
+  });
+  app.frame();
+  EXPECT_TRUE(pushed) << "frame() returned before the window came back";
+  helper.join();
+  EXPECT_FALSE(app.app().paused());
+  if (MixerAudio* mixer = app.host().mixer()) {
+    EXPECT_FALSE(mixer->paused());
+  }
+  EXPECT_EQ(app.engine().clock().frame, frame + 1);
+
+  app.pushBackground(true);
+  app.frame();
+  EXPECT_TRUE(app.app().paused());
+  app.pushBackground(false);
+  app.frame();
+  EXPECT_FALSE(app.app().paused());
+}
+
+TEST_F(Window, QuitClosesCleanlyAndKeepsThePreferences) {
+  if (!open(1)) GTEST_SKIP() << "no video here";
+  app.engine().prefs().setInt("IsRated", 1);
+  app.pushQuit();
+  EXPECT_FALSE(app.frame());
+  EXPECT_EQ(app.quit(), 0);
+  std::ifstream in(prefs);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("IsRated"), std::string::npos) << text;
+}
+
+TEST_F(Window, ABadSceneOrSettingsFileIsExitStatusTwo) {
+  WindowOptions o;
+  o.session.assetsDir = kAssets;
+  o.scene = 9;  // the fixture has no scene 9
+  std::string error;
+  int status = 0;
+  if (!app.init(o, error, status) && status == 1) GTEST_SKIP() << "no video here: " << error;
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(error.find("scene_9.json"), std::string::npos) << error;
+  app.quit();
+
+  SdlApp other;
+  o.scene = 1;
+  o.session.settingsFile = LOAF_FIXTURES "/settings/not_json.json";
+  status = 0;
+  EXPECT_FALSE(other.init(o, error, status));
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(error.find("not_json.json"), std::string::npos) << error;
+}
+
+// The whole program, started in a window that closes after its first frame.
+TEST(Program, OpensAWindowDrawsAFrameAndExits) {
+  const std::string prefs = (fs::temp_directory_path() / "loaf_program_prefs.json").string();
+  useDisplay();  // the program inherits the test's video and audio drivers
+  const std::string env = "LOAF_EXIT_AFTER_FIRST_FRAME=1 LOAF_ASSETS=" + kAssets + " ";
+  const std::string loaf = std::string(LOAF_BINARY) + " --prefs " + prefs;
+  const int good = std::system((env + loaf + " --scene 1 2>/dev/null").c_str());
+  const int bad = std::system((env + loaf + " --scene 9 2>/dev/null").c_str());
+  fs::remove(prefs);
+  if (WIFEXITED(good) && WEXITSTATUS(good) == 1) GTEST_SKIP() << "no video here";
+  ASSERT_TRUE(WIFEXITED(good));
+  EXPECT_EQ(WEXITSTATUS(good), 0);
+  ASSERT_TRUE(WIFEXITED(bad));
+  EXPECT_EQ(WEXITSTATUS(bad), 2);
+}
+
+// ---- Sound ----
+
+class Sound : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string why;
+    audio = MixerAudio::open(kAssets + "/sound", &why);
+    if (!audio) GTEST_SKIP() << "no audio device: " << why;
+  }
+  static SoundDesc clip(const char* file, bool loop = false, float volume = 1.0f, bool music = false) {
+    SoundDesc d;
+    d.clip = file;
+    d.loop = loop;
+    d.volume = volume;
+    d.music = music;
+    return d;
+  }
+  // Waits (at most a few seconds) for a source's sound to end by itself.
+  bool endsByItself(std::uint64_t source) {
+    for (int i = 0; i < 300 && audio->playing(source); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !audio->playing(source);
+  }
+  std::unique_ptr<MixerAudio> audio;
+};
+
+TEST_F(Sound, EachSourceHasItsOwnChannelAndStopsAlone) {
+  audio->play(1, clip("hum.wav", true));
+  audio->play(2, clip("hum.wav", true));
+  EXPECT_TRUE(audio->playing(1));
+  EXPECT_TRUE(audio->playing(2));
+  audio->stop(1);
+  EXPECT_FALSE(audio->playing(1));
+  EXPECT_TRUE(audio->playing(2));
+  audio->play(2, clip("hum.wav", true));  // again: from the beginning, still one sound
+  audio->stop(2);
+  EXPECT_FALSE(audio->playing(2));
+}
+
+TEST_F(Sound, AFinishedSourceCannotStopTheOneThatTookItsChannel) {
+  audio->play(1, clip("tick.wav"));
+  ASSERT_TRUE(endsByItself(1));
+  audio->play(2, clip("hum.wav", true));
+  audio->stop(1);
+  EXPECT_TRUE(audio->playing(2));
+}
+
+TEST_F(Sound, LoopingSoundsKeepPlayingOneShotsEnd) {
+  audio->play(1, clip("tick.wav", true));
+  audio->play(2, clip("tick.wav"));
+  EXPECT_TRUE(endsByItself(2));
+  EXPECT_TRUE(audio->playing(1));
+}
+
+TEST_F(Sound, MusicPlaysOnItsOwnStream) {
+  audio->play(5, clip("hum.wav", true, 1.0f, true));
+  audio->play(6, clip("tick.wav"));
+  audio->stop(6);
+  EXPECT_TRUE(audio->playing(5));
+  audio->stop(5);
+  EXPECT_FALSE(audio->playing(5));
+}
+
+TEST_F(Sound, VolumeIsTheSourcesTimesTheMasterAndMuteSilences) {
+  audio->setMaster(0.5f, false);
+  audio->play(1, clip("hum.wav", true, 0.5f));
+  audio->play(2, clip("hum.wav", true, 0.5f, true));
+  EXPECT_EQ(audio->volume(1), 32);
+  EXPECT_EQ(audio->volume(2), 32);
+  audio->setMaster(0.5f, true);
+  EXPECT_EQ(audio->volume(1), 0);
+  EXPECT_EQ(audio->volume(2), 0);
+}
+
+TEST_F(Sound, PausesNestAndCoverSoundsStartedWhilePaused) {
+  audio->play(1, clip("hum.wav", true));
+  audio->pauseAll();  // an ad covers the game
+  audio->pauseAll();  // and the game goes to the background
+  audio->play(2, clip("hum.wav", true));
+  audio->play(3, clip("hum.wav", true, 1.0f, true));
+  EXPECT_FALSE(audio->audible(1));
+  EXPECT_FALSE(audio->audible(2));
+  EXPECT_FALSE(audio->audible(3));
+  audio->resumeAll();  // back in front, the ad still up
+  EXPECT_FALSE(audio->audible(1));
+  audio->resumeAll();
+  EXPECT_TRUE(audio->audible(1));
+  EXPECT_TRUE(audio->audible(2));
+  EXPECT_TRUE(audio->audible(3));
+}
+
+TEST_F(Sound, AMissingFileIsSilenceAndOneWarning) {
+  ::testing::internal::CaptureStderr();
+  audio->play(1, clip("nowhere.wav"));
+  audio->play(1, clip("nowhere.wav"));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(audio->playing(1));
+  EXPECT_NE(err.find("nowhere.wav"), std::string::npos);
+  EXPECT_EQ(err.find("nowhere.wav"), err.rfind("nowhere.wav")) << err;
+}
+
+TEST(NoSoundDevice, MeansNoMixerAndNoError) {
+  const char* before = std::getenv("SDL_AUDIODRIVER");
+  const std::string saved = before ? before : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  std::string why;
+  const auto audio = MixerAudio::open(kAssets + "/sound", &why);
+  if (before) {
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  } else {
+    unsetenv("SDL_AUDIODRIVER");
+  }
+  EXPECT_EQ(audio, nullptr);
+  EXPECT_FALSE(why.empty());
+}
+
+}  // namespace
+}  // namespace loaf

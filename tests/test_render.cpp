@@ -1,12 +1,15 @@
 // Drawing: the reference frame of the render fixture, the pixels that prove its rules, the order and
 // geometry the scene drawing hands to a painter, the house ads, and art that is missing or broken.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,8 +59,12 @@ struct Rig {
   }
 };
 
+// A file of this process's own: the tests run side by side.
 std::string tempFile(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("loaf_render_" + name)).string();
+  static int serial = 0;
+  return (std::filesystem::temp_directory_path() /
+          ("loaf_render_" + std::to_string(::getpid()) + "_" + std::to_string(++serial) + "_" + name))
+      .string();
 }
 
 // The first frame of the render fixture after half a second: the particle burst has spread out.
@@ -104,6 +111,21 @@ TEST(ReferenceFrame, MatchesTheReferencePicture) {
   EXPECT_LT(static_cast<double>(far) / pixels, 0.003) << far << " pixels differ by more than 40";
 }
 
+// A test name made of a case's words: "the higher order covers" -> "the_higher_order_covers".
+std::string caseName(const char* fact) {
+  std::string out;
+  for (const char* c = fact; *c; ++c) {
+    const bool word = std::isalnum(static_cast<unsigned char>(*c)) != 0;
+    if (word) {
+      out += *c;
+    } else if (!out.empty() && out.back() != '_') {
+      out += '_';
+    }
+  }
+  while (!out.empty() && out.back() == '_') out.pop_back();
+  return out;
+}
+
 struct PixelRule {
   const char* fact;
   float x, y;  // world coordinates
@@ -132,6 +154,10 @@ const PixelRule kRules[] = {
     {"and the check beside it is black", 5.75f, -2.25f, 0, 0, 0, 40},
 };
 
+void PrintTo(const PixelRule& r, std::ostream* os) {
+  *os << caseName(r.fact);
+}
+
 class FixturePixels : public ::testing::TestWithParam<PixelRule> {
  protected:
   static void SetUpTestSuite() {
@@ -157,7 +183,8 @@ TEST_P(FixturePixels, ShowTheRule) {
   EXPECT_NEAR(p.b, rule.b, rule.tolerance) << rule.fact;
 }
 
-INSTANTIATE_TEST_SUITE_P(Render, FixturePixels, ::testing::ValuesIn(kRules));
+INSTANTIATE_TEST_SUITE_P(Render, FixturePixels, ::testing::ValuesIn(kRules),
+                         [](const auto& info) { return caseName(info.param.fact); });
 
 TEST(ReferenceFrame, ParticlesSpreadAroundTheirEmitterAndNoFurther) {
   Rig rig;
@@ -224,6 +251,10 @@ const OrderCase kOrders[] = {
      {"v.svg"}},
 };
 
+void PrintTo(const OrderCase& c, std::ostream* os) {
+  *os << caseName(c.fact);
+}
+
 class DrawOrder : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(DrawOrder, FollowsLayerOrderAndFile) {
@@ -233,7 +264,8 @@ TEST_P(DrawOrder, FollowsLayerOrderAndFile) {
   EXPECT_EQ(rig.drawnImages(), c.drawn) << c.fact;
 }
 
-INSTANTIATE_TEST_SUITE_P(Render, DrawOrder, ::testing::ValuesIn(kOrders));
+INSTANTIATE_TEST_SUITE_P(Render, DrawOrder, ::testing::ValuesIn(kOrders),
+                         [](const auto& info) { return caseName(info.param.fact); });
 
 TEST(DrawOrder, ParticlesDrawAtTheirEmittersOrder) {
   Rig rig;

@@ -448,16 +448,22 @@ TEST_F(Window, MinimisedTheGameSleepsUntilRestored) {
   if (MixerAudio* mixer = app.host().mixer()) {
     EXPECT_TRUE(mixer->paused());
   }
-  // The next pass blocks in SDL_WaitEvent until something comes; a helper restores the window later.
+  // Each pass now sleeps in SDL_WaitEvent until the window system says something (other windows on the
+  // display may); a helper restores the window later. A loop that spun would make many thousands.
   std::atomic<bool> pushed{false};
   std::thread helper([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     pushed = true;
     app.pushWindow(SdlApp::Window::restored);
   });
-  app.frame();
-  EXPECT_TRUE(pushed) << "frame() returned before the window came back";
+  int passes = 0;
+  while (app.app().paused() && passes < 100000) {
+    app.frame();
+    ++passes;
+  }
   helper.join();
+  EXPECT_TRUE(pushed) << "the game came back before the window did";
+  EXPECT_LT(passes, 100);
   EXPECT_FALSE(app.app().paused());
   if (MixerAudio* mixer = app.host().mixer()) {
     EXPECT_FALSE(mixer->paused());
@@ -505,7 +511,8 @@ TEST_F(Window, ABadSceneOrSettingsFileIsExitStatusTwo) {
 
 // The whole program, started in a window that closes after its first frame.
 TEST(Program, OpensAWindowDrawsAFrameAndExits) {
-  const std::string prefs = (fs::temp_directory_path() / "loaf_program_prefs.json").string();
+  const std::string prefs =
+      (fs::temp_directory_path() / ("loaf_program_prefs_" + std::to_string(::getpid()) + ".json")).string();
   useDisplay();  // the program inherits the test's video and audio drivers
   const std::string env = "LOAF_EXIT_AFTER_FIRST_FRAME=1 LOAF_ASSETS=" + kAssets + " ";
   const std::string loaf = std::string(LOAF_BINARY) + " --prefs " + prefs;

@@ -412,6 +412,32 @@ TEST_F(Window, AMouseTapAndAFingerTapReachTheButton) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "tap go"), 2);
 }
 
+TEST_F(Window, ThePointerFollowsTheMouseAndTheFirstFinger) {
+  if (!open(1)) GTEST_SKIP() << "no video here";
+  Engine& e = app.engine();
+  auto pointerWorld = [&e] { return e.screenToWorld(e.pointerScreen().x, e.pointerScreen().y); };
+  const Vec3 a = app.windowPoint({-5, 2, 0});
+  const Vec3 b = app.windowPoint({4, -3, 0});
+  app.pushMouse(K::move, a.x, a.y);
+  app.frame();
+  EXPECT_NEAR(pointerWorld().x, -5, 0.05);
+  EXPECT_NEAR(pointerWorld().y, 2, 0.05);
+  app.pushFinger(K::down, 1, a.x, a.y);
+  app.pushFinger(K::move, 1, b.x, b.y);
+  app.pushFinger(K::down, 2, a.x, a.y);
+  app.pushFinger(K::move, 2, a.x, a.y);  // a second finger does not take the pointer
+  app.frame();
+  EXPECT_TRUE(e.pointerDown());
+  EXPECT_NEAR(pointerWorld().x, 4, 0.05);
+  EXPECT_NEAR(pointerWorld().y, -3, 0.05);
+  app.pushFinger(K::up, 2, a.x, a.y);
+  app.frame();
+  EXPECT_TRUE(e.pointerDown()) << "the second finger lifting does not end the first one's press";
+  app.pushFinger(K::up, 1, b.x, b.y);
+  app.frame();
+  EXPECT_FALSE(e.pointerDown());
+}
+
 TEST_F(Window, ADragMovesAnObjectWithACollider) {
   if (!open(1)) GTEST_SKIP() << "no video here";
   if (!app.session().registry().find("Drag")) GTEST_SKIP() << "the game has no Drag behaviour yet";

@@ -170,6 +170,7 @@ bool SdlHost::wait(AppEvent& out) {
   while (SDL_WaitEvent(&e)) {
     if (translate(&e, out)) return true;
   }
+  SDL_Delay(10);  // waiting failed: the loop comes back here, so at least never spin
   return false;
 }
 

@@ -352,6 +352,21 @@ TEST(TextLayout, TheFontWritesInTheTextsColourAroundItsPosition) {
   EXPECT_EQ(leftOfStart, 0) << "left-aligned text starts at its position";
 }
 
+TEST(TextLayout, AWrapWidthBreaksLongTextIntoLinesNoWiderThanIt) {
+  const std::string font = findFontFile(kAssets);
+  if (font.empty()) GTEST_SKIP() << "no Andika font on this machine";
+  SoftwareTarget target(kWidth, kHeight, kAssets + "/art", font);
+  ASSERT_TRUE(target.ok()) << target.error();
+  Painter& p = target.painter();
+  const std::string words = "the wheat grows and the mill turns";
+  const TextBox line = p.measure({words, 36, 0, Align::center});
+  const TextBox wrapped = p.measure({words, 36, 200, Align::center});
+  ASSERT_TRUE(line.ok && wrapped.ok);
+  ASSERT_GT(line.width, 300);
+  EXPECT_LE(wrapped.width, 200);
+  EXPECT_GE(wrapped.height, 2 * line.height - 2) << "two lines or more";
+}
+
 TEST(Overlay, NamesOrdersDropZonesAndSequences) {
   Rig rig;
   rig.loadText(R"({"objects": [

@@ -22,6 +22,7 @@
 #include "platform/sdl/mixer_audio.hpp"
 #include "platform/sdl/sdl_app.hpp"
 #include "platform/sdl/sdl_host.hpp"
+#include "platform/sdl/software_target.hpp"
 #include "platform/stage.hpp"
 
 namespace loaf {
@@ -364,8 +365,9 @@ class Window : public ::testing::Test {
   void TearDown() override { fs::remove(prefs); }
 
   // Opens the window on a fixture scene; false (and the test skipped) when there is no video.
-  bool open(int scene) {
+  bool open(int scene, const std::string& shots = ".") {
     WindowOptions o;
+    o.app.screenshotDir = shots;
     o.session.assetsDir = kAssets;
     o.session.prefsFile = prefs;
     o.scene = scene;
@@ -436,6 +438,35 @@ TEST_F(Window, ThePointerFollowsTheMouseAndTheFirstFinger) {
   app.pushFinger(K::up, 1, b.x, b.y);
   app.frame();
   EXPECT_FALSE(e.pointerDown());
+}
+
+TEST_F(Window, F12SavesWhatTheWindowShows) {
+  const fs::path dir = fs::temp_directory_path() / ("loaf_shots_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  if (!open(1, dir.string())) GTEST_SKIP() << "no video here";
+  ::testing::internal::CaptureStdout();
+  app.pushKey(AppEvent::Key::screenshot);
+  app.frame();
+  ::testing::internal::GetCapturedStdout();
+  std::vector<fs::path> shots;
+  for (const auto& f : fs::directory_iterator(dir)) shots.push_back(f.path());
+  ASSERT_EQ(shots.size(), 1u);
+  Image img;
+  std::string error;
+  ASSERT_TRUE(readPng(shots[0].string(), img, error)) << error;
+  fs::remove_all(dir);
+  EXPECT_EQ(img.width, app.engine().viewportWidth());
+  EXPECT_EQ(img.height, app.engine().viewportHeight());
+  // The button's green where the button is, the scene's background beside it.
+  const Vec3 go = app.engine().worldToScreen({-4, 0, 0});
+  const Image::Pixel g = img.at(static_cast<int>(go.x), static_cast<int>(go.y));
+  EXPECT_NEAR(g.r, 77, 3);
+  EXPECT_NEAR(g.g, 179, 3);
+  EXPECT_NEAR(g.b, 77, 3);
+  const Vec3 bg = app.engine().worldToScreen({3, 3, 0});
+  const Image::Pixel b = img.at(static_cast<int>(bg.x), static_cast<int>(bg.y));
+  EXPECT_NEAR(b.r, 230, 3);
+  EXPECT_NEAR(b.b, 204, 3);
 }
 
 TEST_F(Window, ADragMovesAnObjectWithACollider) {

@@ -167,6 +167,18 @@ void SdlApp::pushQuit() {
   SDL_PushEvent(&e);
 }
 
+void SdlApp::pushKey(AppEvent::Key key) {
+  SDL_Event e;
+  std::memset(&e, 0, sizeof e);
+  e.type = SDL_KEYDOWN;
+  e.key.windowID = SDL_GetWindowID(host_->window());
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym =
+      key == AppEvent::Key::overlay ? SDLK_F1 : (key == AppEvent::Key::reload ? SDLK_F5 : SDLK_F12);
+  e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
+  SDL_PushEvent(&e);
+}
+
 Vec3 SdlApp::windowPoint(const Vec3& world) {
   const Vec3 s = engine().worldToScreen(world);
   const Viewport& vp = app_->viewport();

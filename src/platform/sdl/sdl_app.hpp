@@ -52,6 +52,7 @@ class SdlApp {
   void pushWindow(Window change);
   void pushBackground(bool entering);
   void pushQuit();
+  void pushKey(AppEvent::Key key);  // the developer keys: F1, F5, F12
   // Where a world point shows, in window coordinates.
   Vec3 windowPoint(const Vec3& world);
 

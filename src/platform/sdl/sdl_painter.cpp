@@ -189,10 +189,12 @@ int SdlPainter::pointSizeFor(float linePixels) {
 SdlPainter::Text* SdlPainter::textFor(const TextStyle& style) {
   const int points = pointSizeFor(style.pixelSize);
   if (points <= 0) return nullptr;
-  // Sizes are kept to whole points, so that one texture serves every style that renders alike.
+  // Sizes are kept to whole points, so that one texture serves every style that renders alike; the wrap
+  // width is counted in the pixels of that point size.
+  const float scale = style.pixelSize / (static_cast<float>(points) * heightPerPoint_);
   TextStyle key = style;
   key.pixelSize = static_cast<float>(points);
-  key.wrapPixels = std::round(style.wrapPixels);
+  key.wrapPixels = style.wrapPixels > 0 ? std::max(1.0f, std::floor(style.wrapPixels / scale)) : 0.0f;
   auto it = texts_.find(key);
   if (it != texts_.end()) {
     it->second.used = frame_;
@@ -204,7 +206,7 @@ SdlPainter::Text* SdlPainter::textFor(const TextStyle& style) {
                              : style.align == Align::right ? TTF_WRAPPED_ALIGN_RIGHT
                                                            : TTF_WRAPPED_ALIGN_CENTER);
   // White, so that the vertex colour gives the text its colour.
-  const Uint32 wrap = key.wrapPixels > 0 ? static_cast<Uint32>(key.wrapPixels) : 0;
+  const Uint32 wrap = static_cast<Uint32>(key.wrapPixels);
   SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, style.text.c_str(), SDL_Color{255, 255, 255, 255}, wrap);
   if (!s) return nullptr;
   SDL_Texture* t = SDL_CreateTextureFromSurface(r_, s);

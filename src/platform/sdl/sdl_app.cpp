@@ -190,16 +190,28 @@ Vec3 SdlApp::windowPoint(const Vec3& world) {
 // ---- The platform functions the rest of the game calls ----
 
 bool renderToPng(Engine& engine, const std::string& file, std::string& error) {
+  // One picture kept from call to call, so that a run of screenshots rasterizes each drawing once.
+  struct Kept {
+    std::string assets;
+    std::unique_ptr<SoftwareTarget> target;
+    SceneDrawer drawer;
+  };
+  static Kept kept;
   const std::string assets = engine.config().assetsDir;
-  SoftwareTarget target(engine.viewportWidth(), engine.viewportHeight(), assets + "/art",
-                        findFontFile(assets));
-  if (!target.ok()) {
-    error = "cannot draw in memory: " + target.error();
+  if (!kept.target || kept.assets != assets || kept.target->width() != engine.viewportWidth() ||
+      kept.target->height() != engine.viewportHeight()) {
+    kept.target.reset();
+    kept.target = std::make_unique<SoftwareTarget>(engine.viewportWidth(), engine.viewportHeight(),
+                                                   assets + "/art", findFontFile(assets));
+    kept.assets = assets;
+  }
+  if (!kept.target->ok()) {
+    error = "cannot draw in memory: " + kept.target->error();
+    kept.target.reset();
     return false;
   }
-  SceneDrawer drawer;
-  drawer.draw(engine, target.painter());
-  return target.savePng(file, error);
+  kept.drawer.draw(engine, kept.target->painter());
+  return kept.target->savePng(file, error);
 }
 
 std::string defaultPrefsFile() {

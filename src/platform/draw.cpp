@@ -203,13 +203,15 @@ void outline(Painter& p, float x0, float y0, float x1, float y1, float thick, Co
   p.fill(Quad::rect(x1 - thick, y0 + thick, x1, y1 - thick), c);
 }
 
-// A line of words at a target-pixel position (left edge, vertical centre).
-void label(Painter& p, const std::string& words, float x, float y, float px, Color c) {
+// A line of words at a target-pixel position (left edge, vertical centre), on a backing when one is given.
+void label(Painter& p, const std::string& words, float x, float y, float px, Color c,
+           Color backing = {1, 1, 1, 0}) {
   TextStyle style{words, px, 0, Align::left};
   const TextBox box = p.measure(style);
   if (!box.ok) return;
   const float w = static_cast<float>(box.width);
   const float h = static_cast<float>(box.height);
+  if (backing.a > 0) p.fill(Quad::rect(x - 2, y - h / 2, x + w + 2, y + h / 2), backing);
   p.text(style, Quad::rect(x, y - h / 2, x + w, y + h / 2), c);
 }
 
@@ -347,7 +349,7 @@ void SceneDrawer::drawOverlay(Engine& e, Painter& p) {
     outline(p, a.x, a.y, b.x, b.y, thick, zone ? Color{0.1f, 0.6f, 0.2f, 1} : Color{0.9f, 0.1f, 0.6f, 0.9f});
     const int order = o->sprite ? o->sprite->order : (o->text ? o->text->order : 0);
     label(p, o->name + " [" + std::to_string(order) + "]", a.x + 2 * thick, a.y + px * 0.6f, px,
-          Color{0.9f, 0.1f, 0.6f, 1});
+          Color{0.6f, 0.0f, 0.35f, 1}, Color{1, 1, 1, 0.75f});
   }
   std::string running = "sequences:";
   for (const auto& [owner, name] : e.runner().runningNames()) running += " " + name;

@@ -4,6 +4,8 @@
 
 #include "engine_fixture.hpp"
 #include "frame/stage_controller.hpp"
+#include "platform/services/ad_service.hpp"
+#include "platform/services/settings.hpp"
 
 namespace loaf {
 namespace {
@@ -190,6 +192,38 @@ TEST(PlacedEffects, BlinkWaitsAreRandomButRepeatWithTheSeed) {
   EXPECT_GT(a.size(), 6u);  // off and on, at random half-periods under a second
   EXPECT_EQ(a, blinks(4));
   EXPECT_NE(a, blinks(5));
+}
+
+}  // namespace
+}  // namespace loaf
+
+namespace loaf {
+namespace {
+
+TEST(AdvertisingSetUp, RunsOncePerProcessAndTakesMissingIdsFromTheSettings) {
+  const std::string scene = R"({"objects": [
+    {"name": "ads", "behaviours": [{"type": "AdvertisementScript", "bannerUnitId": "banner-7"}]}
+  ]})";
+  std::vector<std::string> calls;
+  AdService ads(AdService::Network::house, [&](std::string_view ev, std::string_view op) {
+    calls.push_back(std::string(ev) + " " + std::string(op));
+  });
+  Settings settings = Settings::defaults();
+  EngineConfig config;
+  config.assetsDir = LOAF_FIXTURES "/game";
+  EngineServices services;
+  services.ads = &ads;
+  services.settings = &settings;
+  Engine e(config, testing::testRegistry(), services);
+  for (int visit = 0; visit < 2; ++visit) {  // the title, then the title again from the end scene
+    ASSERT_TRUE(e.loadDesc(0, parseSceneText(scene, "ads.json")));
+    for (int i = 0; i < 60; ++i) e.frame();
+  }
+  const std::vector<std::string> once{"ad prepareBanner", "ad prepareInterstitial", "ad.shown banner"};
+  EXPECT_EQ(calls, once);
+  EXPECT_EQ(ads.bannerUnitId, "banner-7");
+  EXPECT_EQ(ads.interstitialUnitId, settings.interstitialUnitId);
+  EXPECT_TRUE(ads.setUpDone);
 }
 
 }  // namespace

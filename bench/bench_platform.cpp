@@ -1,5 +1,5 @@
 // One frame of a busy scene on the software renderer at 1280 x 720: 200 sprites of the game's own art
-// over a full-screen background, a quarter of them turning, plus a burst of particles and a line of
+// over a full-screen background, a quarter of them rocking, plus a burst of particles and a line of
 // text. Measured apart: the engine's update, the drawing (rasters cached), both together, and the first
 // frame's drawing, when every drawing is rasterized.
 #include <benchmark/benchmark.h>
@@ -58,7 +58,7 @@ std::string busyScene() {
     const float y = -4.2f + static_cast<float>(i / 20) * 0.9f;
     s << R"({"name": "s)" << i << R"(", "position": [)" << x << ", " << y << R"(], "sprite": {"art": ")"
       << file << R"(", "size": [)" << w << ", " << h << R"(], "order": )" << (i % 7) << "}";
-    if (i % 4 == 0) s << R"(, "behaviours": [{"type": "Rotation"}])";
+    if (i % 4 == 0) s << R"(, "behaviours": [{"type": "ButtonEffect"}])";
     s << "},";
   }
   s << R"({"name": "sparks", "particles": {"sprite": "particle_star.svg", "burst": 60, "rate": 30, "loop": true,
@@ -87,6 +87,10 @@ struct Busy {
 void BM_PlatformFrameUpdate(benchmark::State& state) {
   Busy b;
   for (auto _ : state) b.engine->frame();
+  // What kept the update busy.
+  const Object* sparks = b.engine->world().get(b.engine->world().find("sparks"));
+  state.counters["particles"] = sparks ? static_cast<double>(sparks->emitter->particles.size()) : 0;
+  state.counters["tweens"] = static_cast<double>(b.engine->tweens().size());
 }
 
 void BM_PlatformFrameDraw(benchmark::State& state) {

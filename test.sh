@@ -25,4 +25,6 @@ echo "== build with address and undefined-behaviour sanitizers"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DLOAF_SANITIZE=ON -DLOAF_BENCH=OFF >/dev/null
 cmake --build build/asan -j"$jobs"
 echo "== tests with sanitizers"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan
+# SDL's D-Bus connection lives until the process ends; that one library's memory is not ours to free.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
+  UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <tuple>
 
 #include "platform/engine/engine.hpp"
@@ -217,28 +216,8 @@ void label(Painter& p, const std::string& words, float x, float y, float px, Col
 
 }  // namespace
 
-Color SceneDrawer::background(const Engine& engine) {
-  if (engine.currentScene() < 0) return background_;
-  const std::string file = engine.scenePath(engine.currentScene());
-  std::error_code ec;
-  const auto when = std::filesystem::last_write_time(file, ec);
-  const std::int64_t stamp = ec ? -2 : static_cast<std::int64_t>(when.time_since_epoch().count());
-  if (file == backgroundFile_ && stamp == backgroundStamp_) return background_;
-  backgroundFile_ = file;
-  backgroundStamp_ = stamp;
-  background_ = SceneDesc{}.background;
-  if (!ec) {
-    try {
-      background_ = parseSceneFile(file).background;
-    } catch (const SceneFileError&) {
-      // The engine reports a bad scene file; the drawing keeps the default colour.
-    }
-  }
-  return background_;
-}
-
 void SceneDrawer::draw(Engine& e, Painter& p, const DrawOptions& options) {
-  p.begin(e.viewportWidth(), e.viewportHeight(), e.pixelsPerUnit(), background(e));
+  p.begin(e.viewportWidth(), e.viewportHeight(), e.pixelsPerUnit(), e.background());
   const World& world = e.world();
   const Camera cam{e};
 

@@ -108,20 +108,14 @@ struct DrawOptions {
   bool overlay = false;  // names, rectangles, drop zones, draw orders, running sequences
 };
 
-// Draws the engine's current frame. Keeps what it learns between frames (the scene's background).
+// Draws the engine's current frame.
 class SceneDrawer {
  public:
   void draw(Engine& engine, Painter& painter, const DrawOptions& options = {});
-  // The clear colour of the scene being shown, as its scene file gives it.
-  Color background(const Engine& engine);
 
  private:
   void drawAds(Engine& engine, Painter& painter);
   void drawOverlay(Engine& engine, Painter& painter);
-
-  std::string backgroundFile_;
-  std::int64_t backgroundStamp_ = -1;
-  Color background_{0.81f, 0.94f, 0.99f, 1.0f};
 };
 
 }  // namespace loaf

@@ -243,6 +243,7 @@ bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
 
   unloadScene();
   scene_ = index;
+  background_ = desc.background;
   trace_.setScene(index);
 
   std::vector<SceneObject> handles;

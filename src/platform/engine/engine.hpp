@@ -66,6 +66,8 @@ class Engine {
   bool loadDesc(int index, const SceneDesc& desc, std::string* error = nullptr);
   void requestLoad(int index);
   int currentScene() const { return scene_; }
+  // The colour the scene being shown is drawn on.
+  Color background() const { return background_; }
   // Called when a requested load fails (a bad or missing scene file).
   std::function<void(const std::string& message)> onLoadError;
 
@@ -137,6 +139,7 @@ class Engine {
 
   int scene_ = -1;
   SceneObject controller_;
+  Color background_ = SceneDesc{}.background;
   int pendingLoad_ = -1;
   std::vector<std::pair<SceneObject, std::uint64_t>> toStart_;
   std::vector<SceneObject> toDestroy_;

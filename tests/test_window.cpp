@@ -61,6 +61,29 @@ class Follow : public Behaviour {
   }
 };
 
+// Carries its object with the finger and puts it back when let go, with the pick and drop sounds.
+class Carry : public Behaviour {
+ public:
+  void onPress() override {
+    home_ = stage().getPosition(object());
+    const Vec3 s = stage().pointerScreen();
+    grip_ = home_ - stage().pointerToWorld(s.x, s.y, 0);
+    stage().playSound(stage().find("pick"));
+  }
+  void onCarry() override {
+    const Vec3 s = stage().pointerScreen();
+    stage().setPosition(object(), stage().pointerToWorld(s.x, s.y, 0) + grip_);
+  }
+  void onRelease() override {
+    stage().playSound(stage().find("drop"));
+    stage().setPosition(object(), home_);
+  }
+
+ private:
+  Vec3 home_;
+  Vec3 grip_;
+};
+
 // Counts what reaches the audio device.
 class CountingAudio : public AudioOut {
  public:
@@ -370,6 +393,7 @@ class Window : public ::testing::Test {
     o.app.screenshotDir = shots;
     o.session.assetsDir = kAssets;
     o.session.prefsFile = prefs;
+    o.session.extraBehaviours = [](BehaviourRegistry& r) { r.add<Carry>("Carry"); };
     o.scene = scene;
     o.width = 640;
     o.height = 360;
@@ -471,7 +495,6 @@ TEST_F(Window, F12SavesWhatTheWindowShows) {
 
 TEST_F(Window, ADragMovesAnObjectWithACollider) {
   if (!open(1)) GTEST_SKIP() << "no video here";
-  if (!app.session().registry().find("Drag")) GTEST_SKIP() << "the game has no Drag behaviour yet";
   app.engine().requestLoad(2);
   app.frame();
   const Vec3 start = app.engine().world().worldPosition(app.engine().world().find("crate"));

@@ -28,6 +28,7 @@ Session::Session(const SessionConfig& config, AudioOut* audio) {
   if (network != "none" && network != "house")
     throw SessionError("--ads: expected none or house, not \"" + network + "\"");
   registerGameBehaviours(registry_);
+  if (config.extraBehaviours) config.extraBehaviours(registry_);
   if (config.prefsFile.empty()) {
     prefs_ = std::make_unique<MemoryPrefStore>();
   } else {

@@ -24,6 +24,8 @@ struct SessionConfig {
   int viewportWidth = 1280;
   int viewportHeight = 720;
   bool headless = true;
+  // More behaviour types beside the game's (tests and tools).
+  std::function<void(BehaviourRegistry&)> extraBehaviours;
 };
 
 class SessionError : public std::runtime_error {

@@ -212,13 +212,13 @@ bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
         if (!type)
           throw SceneFileError(desc.file, b.jsonPath + "/type", "unknown behaviour \"" + b.type + "\"");
         for (auto it = b.settings.begin(); it != b.settings.end(); ++it) {
-          auto spec = std::find_if(type->fields.begin(), type->fields.end(),
-                                   [&](const FieldSpec& f) { return f.name == it.key(); });
+          auto field = std::find_if(type->fields.begin(), type->fields.end(),
+                                    [&](const FieldSpec& f) { return f.name == it.key(); });
           const std::string path = b.jsonPath + "/" + it.key();
-          if (spec == type->fields.end()) {
+          if (field == type->fields.end()) {
             throw SceneFileError(desc.file, path, b.type + " has no setting \"" + it.key() + "\"");
           }
-          switch (spec->kind) {
+          switch (field->kind) {
             case FieldSpec::Kind::object:
               if (!it->is_string()) throw SceneFileError(desc.file, path, "expected an object name");
               unique(it->get<std::string>(), path, "");

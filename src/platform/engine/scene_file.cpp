@@ -80,6 +80,15 @@ class Reader {
       out.push_back(toNumber(v[i], at(key) + "/" + std::to_string(i)));
     return out;
   }
+  // A pair such as [width, height]; with `positive`, both must be above 0.
+  bool pair(const std::string& key, float& a, float& b, bool positive = false) {
+    if (!has(key)) return false;
+    auto v = numbers(key, 2, 2);
+    if (positive && (v[0] <= 0 || v[1] <= 0)) fail(at(key), "width and height must be above 0");
+    a = v[0];
+    b = v[1];
+    return true;
+  }
   std::pair<float, float> range(const std::string& key, float lo, float hi) {
     if (!has(key)) return {lo, hi};
     const json& v = j_.at(key);
@@ -164,17 +173,8 @@ SpriteDesc readSprite(const json& j, const std::string& path, const std::string&
   }
   s.color = r.color("color", s.color);
   s.order = r.integer("order", 0);
-  if (r.has("size")) {
-    auto v = r.numbers("size", 2, 2);
-    if (v[0] <= 0 || v[1] <= 0) r.fail(r.at("size"), "width and height must be above 0");
-    s.width = v[0];
-    s.height = v[1];
-  }
-  if (r.has("pivot")) {
-    auto v = r.numbers("pivot", 2, 2);
-    s.pivotX = v[0];
-    s.pivotY = v[1];
-  }
+  r.pair("size", s.width, s.height, true);
+  r.pair("pivot", s.pivotX, s.pivotY);
   if (r.has("blocksPointer")) s.blocksPointer = r.boolean("blocksPointer", false);
   r.done();
   return s;
@@ -200,17 +200,12 @@ ColliderDesc readCollider(const json& j, const std::string& path, const std::str
   Reader r(j, path, file);
   ColliderDesc c;
   c.enabled = r.boolean("enabled", true);
-  if (r.has("size")) {
-    auto v = r.numbers("size", 2, 2);
-    if (v[0] <= 0 || v[1] <= 0) r.fail(r.at("size"), "width and height must be above 0");
-    c.width = v[0];
-    c.height = v[1];
+  float w = 0, h = 0;
+  if (r.pair("size", w, h, true)) {
+    c.width = w;
+    c.height = h;
   }
-  if (r.has("offset")) {
-    auto v = r.numbers("offset", 2, 2);
-    c.offsetX = v[0];
-    c.offsetY = v[1];
-  }
+  r.pair("offset", c.offsetX, c.offsetY);
   r.done();
   return c;
 }
@@ -268,10 +263,9 @@ ParticleDesc readParticles(const json& j, const std::string& path, const std::st
     for (std::size_t i = 0; i < c.size(); ++i)
       p.colors.push_back(r.toColor(c[i], r.at("colors") + "/" + std::to_string(i)));
   }
-  if (r.has("area")) {
-    auto v = r.numbers("area", 2, 2);
-    p.areaWidth = std::fabs(v[0]);
-    p.areaHeight = std::fabs(v[1]);
+  if (r.pair("area", p.areaWidth, p.areaHeight)) {
+    p.areaWidth = std::fabs(p.areaWidth);
+    p.areaHeight = std::fabs(p.areaHeight);
   }
   p.playOnCreate = r.boolean("playOnCreate", false);
   r.done();
@@ -305,13 +299,10 @@ ObjectDesc readObject(const json& j, const std::string& path, const std::string&
     o.scale = Vec3(v[0], v[1], v.size() > 2 ? v[2] : 1.0f);
   }
   o.ui = r.boolean("ui", false);
-  if (r.has("anchor")) {
-    auto v = r.numbers("anchor", 2, 2);
-    for (float a : v) {
+  if (r.pair("anchor", o.anchorX, o.anchorY)) {
+    for (float a : {o.anchorX, o.anchorY}) {
       if (a < -1.0f || a > 1.0f) r.fail(r.at("anchor"), "anchors go from -1 to 1");
     }
-    o.anchorX = v[0];
-    o.anchorY = v[1];
   }
   if (r.has("sprite")) o.sprite = readSprite(r.raw("sprite"), r.at("sprite"), file);
   if (r.has("text")) o.text = readText(r.raw("text"), r.at("text"), file);

@@ -17,8 +17,10 @@ namespace {
 // the player clicked elsewhere, and the game goes on.
 #if defined(__ANDROID__) || defined(__IPHONEOS__)
 constexpr bool kFocusMeansAway = true;
+constexpr bool kPhoneOrTablet = true;
 #else
 constexpr bool kFocusMeansAway = false;
+constexpr bool kPhoneOrTablet = false;
 #endif
 
 }  // namespace
@@ -28,13 +30,15 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowSettings& s, std::string& err
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  // The game is drawn for a landscape screen; phones and tablets may turn it either way up.
+  SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start the video: ") + SDL_GetError();
     return nullptr;
   }
   std::unique_ptr<SdlHost> host(new SdlHost());
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (s.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (s.fullscreen || kPhoneOrTablet) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   host->window_ = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width,
                                    s.height, flags);
   if (!host->window_) {

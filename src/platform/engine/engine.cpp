@@ -452,18 +452,19 @@ void Engine::handleInput(const std::vector<PointerEvent>& events) {
 SceneObject Engine::hitTest(const Vec3& p) const {
   SceneObject best;
   std::tuple<int, int, std::uint64_t> bestKey{-1, 0, 0};
-  for (SceneObject h : world_.all()) {
+  // The key holds the scene order, so the visiting order does not matter.
+  world_.forEachLive([&](SceneObject h) {
     const Object* o = world_.get(h);
     const bool blocks = o->sprite && o->sprite->desc.blocksPointer.value_or(o->ui);
     const bool takes = o->button || (o->collider && o->collider->enabled) || blocks;
-    if (!takes || !world_.activeInHierarchy(h)) continue;
-    if (!world_.hitRect(h).contains(p.x, p.y)) continue;
+    if (!takes || !world_.activeInHierarchy(h)) return;
+    if (!world_.hitRect(h).contains(p.x, p.y)) return;
     std::tuple<int, int, std::uint64_t> key{o->ui ? 1 : 0, drawOrder(*o), o->sceneOrder};
     if (!best.valid() || key > bestKey) {
       best = h;
       bestKey = key;
     }
-  }
+  });
   return best;
 }
 
@@ -565,12 +566,13 @@ void Engine::destroyLater(SceneObject obj) {
 
 bool Engine::behaviourAlive(std::uint64_t id) const {
   if (id == 0) return false;
-  for (SceneObject h : world_.all()) {
+  bool alive = false;
+  world_.forEachLive([&](SceneObject h) {
     for (const auto& b : world_.get(h)->behaviours) {
-      if (b->id_ == id) return !b->removed_;
+      if (b->id_ == id) alive = !b->removed_;
     }
-  }
-  return false;
+  });
+  return alive;
 }
 
 SceneObject Engine::controllerObject() const {
@@ -648,9 +650,10 @@ void Engine::updateParticles() {
     const float u = static_cast<float>(particleRng_() >> 8) * (1.0f / 16777216.0f);
     return lo + (hi - lo) * u;
   };
-  for (SceneObject h : world_.all()) {
+  // Storage order: as repeatable as scene order, and nothing to sort every frame.
+  world_.forEachLive([&](SceneObject h) {
     Object* o = world_.get(h);
-    if (!o->emitter) continue;
+    if (!o->emitter) return;
     Emitter& e = *o->emitter;
     for (Particle& p : e.particles) {
       p.age += dt;
@@ -660,7 +663,7 @@ void Engine::updateParticles() {
       p.rot += p.spin * dt;
     }
     std::erase_if(e.particles, [](const Particle& p) { return p.age >= p.life; });
-    if (!e.playing || !world_.activeInHierarchy(h)) continue;
+    if (!e.playing || !world_.activeInHierarchy(h)) return;
     e.playedFor += dt;
     e.spawnDebt += static_cast<double>(e.desc.rate) * dt;
     const Vec3 at = world_.worldPosition(h);
@@ -686,7 +689,7 @@ void Engine::updateParticles() {
       e.playing = false;
       e.spawnDebt = 0.0;
     }
-  }
+  });
 }
 
 }  // namespace loaf

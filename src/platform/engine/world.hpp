@@ -107,6 +107,14 @@ class World {
   SceneObject findAny(std::string_view name) const;                     // also inactive ones
   std::vector<SceneObject> findAllWithTag(std::string_view tag) const;  // active only
   std::vector<SceneObject> all() const;                                 // every live object, in scene order
+  // Visits every live object in storage order, without building a list: for per-frame passes whose
+  // result does not depend on the order. `fn` must not create or remove objects.
+  template <class Fn>
+  void forEachLive(Fn&& fn) const {
+    for (std::uint32_t i = 0; i < objects_.size(); ++i) {
+      if (objects_[i].alive) fn(SceneObject{i, objects_[i].generation});
+    }
+  }
 
   void setParent(SceneObject child, SceneObject parent, bool keepWorld);
 

@@ -1,6 +1,7 @@
 // The windowed game: the loop on a scripted host (pointer mapping, one finger, going away and coming
 // back, fixed steps, developer keys), the real SDL window driven with synthetic events, the whole
 // program started in a window, and sound on SDL_mixer.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -407,7 +408,13 @@ class Window : public ::testing::Test {
     app.engine().trace().addListener([this](const std::string& line) {
       lines.push_back(line.substr(line.find(' ', line.find(' ') + 1) + 1));
     });
+    // The display's real pointer goes out of the window, so only our synthetic events move the game's
+    // pointer: otherwise the window system's own enter and motion events, which may come late on a busy
+    // machine, put it wherever the real pointer happens to be.
+    SDL_WarpMouseGlobal(0, 0);
     for (int i = 0; i < 3; ++i) app.frame();  // whatever the window system says first
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
     return true;
   }
   bool traced(const std::string& line) const {

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "temp_dir.hpp"
+
 namespace {
 
 struct Outcome {
@@ -32,8 +34,7 @@ Outcome loaf(const std::string& args, const std::string& assets = LOAF_FIXTURES 
 }
 
 std::string writeTemp(const std::string& name, const std::string& text) {
-  const auto path =
-      std::filesystem::temp_directory_path() / ("loaf_runner_" + std::to_string(::getpid()) + "_" + name);
+  const auto path = loaf::testing::processTempDir() / ("runner_" + name);
   std::ofstream(path) << text;
   return path.string();
 }
@@ -84,8 +85,7 @@ TEST(Runner, ExitStatusesAndMessages) {
 }
 
 TEST(Runner, ABadSceneFileIsReportedNotCrashedOn) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("loaf_runner_badscene_" + std::to_string(::getpid()));
+  const auto dir = loaf::testing::processTempDir() / "runner_badscene";
   std::filesystem::create_directories(dir / "scenes");
   std::ofstream(dir / "scenes" / "scene_0.json") << R"({"objects": [{"name": "a", "sprite": {"art": 3}}]})";
   const Outcome r = loaf("--headless", dir.string());

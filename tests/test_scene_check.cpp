@@ -84,7 +84,7 @@ TEST(SceneCheck, FindsWhatAControllerWouldMiss) {
 TEST(SceneCheck, AMissingOrBrokenFileIsAFault) {
   const fs::path dir = assetsWithTitle("{\"objects\": [");
   EXPECT_TRUE(mentions(faultsOf(dir, 0), "not valid JSON"));
-  EXPECT_TRUE(mentions(faultsOf(dir, 1), "scene_1.json: missing"));
+  EXPECT_TRUE(mentions(faultsOf(dir, 1), "scene_1.json: cannot open the file"));
 }
 
 // The game's own scenes: everything built so far checks out; the rest is only "not built yet".

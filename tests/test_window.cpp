@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame/game.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/registry.hpp"
 #include "platform/sdl/app.hpp"
@@ -392,6 +393,8 @@ class Window : public ::testing::Test {
   bool open(int scene, const std::string& shots = ".") {
     WindowOptions o;
     o.app.screenshotDir = shots;
+    o.session.registerGame = registerGameBehaviours;
+    o.session.registerGame = registerGameBehaviours;
     o.session.assetsDir = kAssets;
     o.session.prefsFile = prefs;
     o.session.extraBehaviours = [](BehaviourRegistry& r) { r.add<Carry>("Carry"); };
@@ -578,6 +581,7 @@ TEST_F(Window, QuitClosesCleanlyAndKeepsThePreferences) {
 
 TEST_F(Window, ABadSceneOrSettingsFileIsExitStatusTwo) {
   WindowOptions o;
+  o.session.registerGame = registerGameBehaviours;
   o.session.assetsDir = kAssets;
   o.scene = 9;  // the fixture has no scene 9
   std::string error;

@@ -8,11 +8,56 @@
 #include "platform/engine/engine.hpp"
 
 namespace loaf {
+namespace {
 
-std::vector<SceneFault> checkScenes(const std::string& assetsDir) {
+const Behaviour* builtBehaviour(const Engine& engine, const std::string& object, const std::string& type) {
+  const Object* o = engine.world().get(engine.world().findAny(object));
+  if (!o) return nullptr;
+  for (const auto& b : o->behaviours) {
+    if (b->type() == type) return b.get();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<SceneFault> checkScenes(const std::string& assetsDir, const GameRegistration& game) {
   std::vector<SceneFault> faults;
   BehaviourRegistry registry;
-  registerGameBehaviours(registry);
+  if (game) {
+    game(registry);
+  } else {
+    registerGameBehaviours(registry);
+  }
+
+  // The table, the registry and each other: every scene's controller is a registered controller or
+  // not built yet, every registered controller has its scene, and every route leads to a scene.
+  for (const auto& [name, type] : registry.all()) {
+    if (!type.controller) continue;
+    int uses = 0;
+    for (const SceneEntry& entry : kScenes) uses += entry.controller == name;
+    if (uses != 1) {
+      faults.push_back({-1, "scene table: the controller " + name + " is registered but " +
+                                (uses == 0 ? std::string("no scene uses it") : "several scenes use it")});
+    }
+  }
+  for (const SceneEntry& entry : kScenes) {
+    const BehaviourType* type = registry.find(entry.controller);
+    if (type && !type->controller) {
+      faults.push_back({entry.index, "scene " + std::to_string(entry.index) + ": " +
+                                         std::string(entry.controller) +
+                                         " is registered as a placed behaviour, not as a controller"});
+    }
+    std::vector<int> leads{entry.next};
+    leads.insert(leads.end(), entry.routes.begin(), entry.routes.end());
+    for (int to : leads) {
+      if (to < -1 || to >= kSceneCount) {
+        faults.push_back({entry.index, "scene table: scene " + std::to_string(entry.index) +
+                                           " leads to scene " + std::to_string(to) +
+                                           ", which does not exist"});
+      }
+    }
+  }
   namespace fs = std::filesystem;
   auto exists = [&](const std::string& folder, const std::string& file) {
     std::error_code ec;
@@ -74,10 +119,15 @@ std::vector<SceneFault> checkScenes(const std::string& assetsDir) {
                   "\", not \"" + o.name + "\"");
           }
         }
-        for (const std::string& need : bt ? bt->needsNames : std::vector<std::string>{}) {
+        std::vector<std::string> needNames = bt ? bt->needsNames : std::vector<std::string>{};
+        std::vector<std::string> needTags = bt ? bt->needsTags : std::vector<std::string>{};
+        // What this behaviour needs as the scene built it (a controller with wheel helpers needs wheels).
+        if (const Behaviour* live = builtBehaviour(engine, o.name, b.type))
+          live->addNeeds(needNames, needTags);
+        for (const std::string& need : needNames) {
           if (!names.count(need)) fault(path + ": " + b.type + " needs an object named \"" + need + "\"");
         }
-        for (const std::string& need : bt ? bt->needsTags : std::vector<std::string>{}) {
+        for (const std::string& need : needTags) {
           if (!tags.count(need)) fault(path + ": " + b.type + " needs objects tagged \"" + need + "\"");
         }
       }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/registry.hpp"
+
 namespace loaf {
 
 struct SceneFault {
@@ -13,6 +15,7 @@ struct SceneFault {
   bool notBuilt = false;  // the scene's controller does not exist in this build yet
 };
 
-std::vector<SceneFault> checkScenes(const std::string& assetsDir);
+// `game` registers the behaviour types to check against (the game's own by default).
+std::vector<SceneFault> checkScenes(const std::string& assetsDir, const GameRegistration& game = {});
 
 }  // namespace loaf

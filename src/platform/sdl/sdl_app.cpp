@@ -222,8 +222,9 @@ std::string defaultPrefsFile() {
   return file;
 }
 
-int runWindow(const Options& options, const char* argv0) {
+int runWindow(const Options& options, const char* argv0, const GameRegistration& game) {
   WindowOptions w;
+  w.session.registerGame = game;
   w.session.assetsDir = findAssetsDir(argv0);
   w.session.settingsFile = options.settingsFile;
   w.session.prefsFile = options.prefsFile ? *options.prefsFile : defaultPrefsFile();

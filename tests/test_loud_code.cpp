@@ -227,13 +227,6 @@ TEST(LoudSceneCode, AnInactivePanelIsFoundByNameAndSwitchedOn) {
   EXPECT_TRUE(game.faults.empty());
 }
 
-TEST(LoudSceneCode, UsingTheStageInAConstructorIsReportedNotACrash) {
-  const ClumsyAssets assets(R"(, {"name": "hasty", "behaviours": [{"type": "Hasty"}]})");
-  Clumsily game(assets);
-  ASSERT_FALSE(game.faults.empty());
-  EXPECT_NE(game.faults[0].find("Hasty: uses the stage in its constructor"), std::string::npos);
-}
-
 // --- What the scene check sees -------------------------------------------------------------------
 
 std::vector<std::string> checkClumsy(const ClumsyAssets& a, int scene) {
@@ -266,6 +259,13 @@ TEST(LoudSceneCode, TheSceneCheckHoldsAStageSceneToWhatTheSharedBaseUses) {
       said = said || f.find(std::string("needs an object named \"") + name + "\"") != std::string::npos;
     EXPECT_TRUE(said) << (faults.empty() ? "no faults" : faults[0]);
   }
+}
+
+TEST(LoudSceneCode, UsingTheStageInAConstructorIsReportedNotACrash) {
+  const ClumsyAssets assets(R"(, {"name": "hasty", "behaviours": [{"type": "Hasty"}]})");
+  const auto faults = checkClumsy(assets, 2);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_NE(faults[0].find("Hasty: uses the stage in its constructor"), std::string::npos) << faults[0];
 }
 
 TEST(LoudSceneCode, TheSceneCheckHoldsTheRegistryToTheSceneTable) {

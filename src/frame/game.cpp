@@ -3,6 +3,7 @@
 #include "frame/advertisement_script.hpp"
 #include "frame/attention_effects.hpp"
 #include "frame/game_manager.hpp"
+#include "frame/scene_check.hpp"
 #include "frontend/background_music.hpp"
 #include "frontend/end_scene.hpp"
 #include "frontend/loading_scene.hpp"
@@ -16,6 +17,7 @@ namespace loaf {
 
 void registerGameBehaviours(BehaviourRegistry& r) {
   r.gameState<GameManager>();
+  r.sceneCheck = checkSceneDesc;
 
   // The frame.
   r.behaviour<AdvertisementScript>("AdvertisementScript");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine/registry.hpp"
+#include "platform/engine/scene_file.hpp"
 
 namespace loaf {
 
@@ -14,6 +15,10 @@ struct SceneFault {
   std::string message;
   bool notBuilt = false;  // the scene's controller does not exist in this build yet
 };
+
+// What is wrong with one scene as described, each message naming the file: the checks every load makes.
+std::vector<std::string> checkSceneDesc(const BehaviourRegistry& registry, const std::string& assetsDir,
+                                        int index, const SceneDesc& desc);
 
 // `game` registers the behaviour types to check against (the game's own by default).
 std::vector<SceneFault> checkScenes(const std::string& assetsDir, const GameRegistration& game = {});

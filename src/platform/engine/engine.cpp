@@ -189,7 +189,19 @@ float Engine::random01() {
 
 bool Engine::loadNow(int index, std::string* error) {
   try {
-    return build(index, parseSceneFile(scenePath(index)), error);
+    const SceneDesc desc = parseSceneFile(scenePath(index));
+    if (registry_.sceneCheck) {
+      const std::vector<std::string> faults = registry_.sceneCheck(registry_, config_.assetsDir, index, desc);
+      if (!faults.empty()) {
+        if (error) {
+          *error = faults.front();
+          if (faults.size() > 1)
+            *error += " (and " + std::to_string(faults.size() - 1) + " more: loaf --check-scenes)";
+        }
+        return false;
+      }
+    }
+    return build(index, desc, error);
   } catch (const SceneFileError& e) {
     if (error) *error = e.what();
     return false;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/engine/behaviour.hpp"
+#include "platform/engine/scene_file.hpp"
 #include "platform/engine/scene_object.hpp"
 
 namespace loaf {
@@ -157,6 +158,12 @@ class BehaviourRegistry {
     makeState = [] { return std::unique_ptr<GameStateBase>(std::make_unique<T>()); };
   }
   std::function<std::unique_ptr<GameStateBase>()> makeState;
+
+  // The game's checks of a scene file, run on every load from a file before the old scene goes; each
+  // message names the file and the problem.
+  std::function<std::vector<std::string>(const BehaviourRegistry&, const std::string& assetsDir, int index,
+                                         const SceneDesc& desc)>
+      sceneCheck;
 
  private:
   template <class T>

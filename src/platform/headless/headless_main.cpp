@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/cli.hpp"
+#include "platform/headless/autoplay.hpp"
 #include "platform/headless/scenario.hpp"
 #include "platform/renderer.hpp"
 #include "platform/session.hpp"
@@ -61,10 +62,6 @@ void runMonkey(Scenario& sc, Engine& e, int events, std::uint32_t seed) {
 }  // namespace
 
 int runHeadless(const Options& o, const char* argv0, const GameRegistration& game) {
-  if (o.autoplay) {
-    std::fputs("loaf: --autoplay is not built yet\n", stderr);
-    return 2;
-  }
   SessionConfig config;
   config.registerGame = game;
   config.assetsDir = findAssetsDir(argv0);
@@ -130,6 +127,15 @@ int runHeadless(const Options& o, const char* argv0, const GameRegistration& gam
     if (status != 0 && loadError.empty() && faults.empty()) std::fprintf(stderr, "loaf: %s\n", why.c_str());
   }
   if (status == 0 && o.monkey) runMonkey(sc, engine, *o.monkey, o.seed);
+  if (status == 0 && o.autoplay && !sc.stopped()) {
+    const AutoplayResult played = autoplay(sc, engine, *o.autoplay);
+    if (played.finished) {
+      out << autoplaySummary(played) << '\n';
+    } else if (faults.empty() && loadError.empty()) {
+      std::fprintf(stderr, "loaf: autoplay: %s\n", played.problem.c_str());
+      status = 1;
+    }
+  }
   if (status == 0 && o.untilTime && !sc.stopped()) {
     while (!sc.stopped()) sc.step();
   }

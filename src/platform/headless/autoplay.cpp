@@ -55,8 +55,27 @@ class Player {
         bestScore = score;
       }
     });
-    return best.valid() && tap(best);
+    if (best.valid() && tap(best)) return true;
+    // Nothing marked can be reached: a panel someone left open covers the scene. Its own controls are
+    // tried in turn, once each, until the scene shows again.
+    if (idleFrames_ < panelPatience_) return false;
+    SceneObject panelButton;
+    w.forEachLive([&](SceneObject h) {
+      const Object* o = w.get(h);
+      if (!panelButton.valid() && o->ui && liveButton(h) && !triedInPanel_.count(o->name)) {
+        Vec3 p;
+        if (reachable(h, p)) panelButton = h;
+      }
+    });
+    if (!panelButton.valid()) return false;
+    triedInPanel_.insert(w.get(panelButton)->name);
+    return tap(panelButton);
   }
+
+  // Frames since the last touch; reset by the caller.
+  std::int64_t idleFrames_ = 0;
+  std::int64_t panelPatience_ = 120;
+  std::set<std::string> triedInPanel_;
 
  private:
   bool visible(SceneObject h) const {
@@ -180,6 +199,8 @@ AutoplayResult autoplay(Scenario& sc, Engine& e, int playThroughs, double patien
     }
   });
   Player player(sc, e);
+  player.panelPatience_ = 2 * e.clock().fps;
+  int sceneOfPanelTries = -1;
   // Touches are spaced like a child's: a moment to look between one and the next.
   const std::int64_t pause = std::max<std::int64_t>(1, std::llround(0.25 * e.clock().fps));
   while (!sc.stopped()) {
@@ -198,9 +219,15 @@ AutoplayResult autoplay(Scenario& sc, Engine& e, int playThroughs, double patien
       sc.stepFrames(pause);
       continue;
     }
+    if (e.currentScene() != sceneOfPanelTries) {
+      sceneOfPanelTries = e.currentScene();
+      player.triedInPanel_.clear();
+    }
     if (player.act()) {
+      player.idleFrames_ = 0;
       sc.stepFrames(pause);
     } else {
+      ++player.idleFrames_;
       sc.step();
     }
     if (e.clock().now() - lastProgress > patience) {

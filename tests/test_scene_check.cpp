@@ -87,10 +87,12 @@ TEST(SceneCheck, AMissingOrBrokenFileIsAFault) {
   EXPECT_TRUE(mentions(faultsOf(dir, 1), "scene_1.json: cannot open the file"));
 }
 
-// The game's own scenes: everything built so far checks out; the rest is only "not built yet".
+// The game's own scenes: everything built so far checks out; the rest is only "not built yet". The
+// bakery's scenes are built: none of them may even be missing its controller.
 TEST(SceneCheck, TheGamesScenesHoldWhatTheirControllersNeed) {
   for (const SceneFault& f : checkScenes(LOAF_SOURCE_ASSETS)) {
-    EXPECT_TRUE(f.notBuilt) << f.message;
+    const bool bakery = f.scene >= 13 && f.scene <= 18;
+    EXPECT_TRUE(f.notBuilt && !bakery) << f.message;
   }
 }
 

@@ -536,5 +536,48 @@ TEST(RatingDialog, SelectStarsOutsideTheRowEmptiesOrFillsIt) {
   }
 }
 
+// --- The chapter as a whole ----------------------------------------------------------------------
+
+// How a child plays each scene: the marked control as soon as it is live, then the next button.
+const char* playThrough(int scene) {
+  switch (scene) {
+    case 13:
+      return "wait 0.1\ntap btnWheel1\nuntil 2 button btnWheel2 on\ntap btnWheel2\n"
+             "until 7 button water on\ntap water\nuntil 7 button oil on\ntap oil\n"
+             "until 6 button btnWheel3 on\ntap btnWheel3\nuntil 7 button btnWheel4 on\ntap btnWheel4\n";
+    case 14:
+      return "wait 0.1\ntap btnWheel1\nuntil 2 button btnWheel2 on\ntap btnWheel2\nuntil 4 button btnWheel2 "
+             "on\n"
+             "tap btnWheel2\nuntil 4 button btnWheel2 on\ntap btnWheel2\n";
+    default:
+      return "until 3 button btnMachine on\ntap btnMachine\nuntil 6 button btnMachine on\ntap btnMachine\n"
+             "until 6 button btnMachine on\ntap btnMachine\n";
+  }
+}
+
+TEST(BakeryChapter, PlaysFromMixingThroughTheLoadingSceneIntoTheLastChapter) {
+  SceneRig g(13);
+  // Arrived here from the loading scene's second visit.
+  g.game().adCount = 2;
+  g.run("pref IsRated 1");
+  const int order[] = {13, 14, 15, 16, 17, 18};
+  for (int scene : order) {
+    SCOPED_TRACE("scene " + std::to_string(scene));
+    ASSERT_EQ(g.e().currentScene(), scene);
+    g.run(playThrough(scene));
+    g.run("until 8 button nextButton on\ntap nextButton\nwait 0.05");
+    if (scene == 17) {
+      // The third arrival at the interstitial opens the last chapter.
+      ASSERT_EQ(g.e().currentScene(), 1);
+      g.run("until 6 load 18\nwait 0.05");
+      EXPECT_EQ(g.game().adCount, 3);
+    }
+  }
+  EXPECT_TRUE(g.has("load 19"));
+  // The banner showed in scene 14 only.
+  EXPECT_EQ(g.count("ad showBanner"), 1);
+  EXPECT_EQ(g.count("ad hideBanner"), 1);
+}
+
 }  // namespace
 }  // namespace loaf

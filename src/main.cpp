@@ -1,6 +1,7 @@
 // Field to Loaf: one executable that plays in a window, or headless for scenarios and checks.
 #include <cstdio>
 
+#include "frame/game.hpp"
 #include "frame/scene_check.hpp"
 #include "platform/cli.hpp"
 #include "platform/headless/headless_main.hpp"
@@ -23,6 +24,6 @@ int main(int argc, char** argv) {
     for (const auto& f : faults) std::printf("%s\n", f.message.c_str());
     return faults.empty() ? 0 : 2;
   }
-  if (options.headless) return loaf::runHeadless(options, argv[0]);
-  return loaf::runWindow(options, argv[0]);
+  if (options.headless) return loaf::runHeadless(options, argv[0], loaf::registerGameBehaviours);
+  return loaf::runWindow(options, argv[0], loaf::registerGameBehaviours);
 }

@@ -123,8 +123,8 @@ TEST(Input, ATapReachesTheTopmostEnabledButtonOnly) {
 TEST(Input, TheScreenLayerCoversTheSceneAndInactiveObjectsTakeNothing) {
   EngineHarness h(kButtons, 5);
   h.frames(1);
-  // While the panel is inactive its button is neither found nor tapped.
-  EXPECT_FALSE(h.stage().find("hidden").valid());
+  // While the panel is inactive its button is not tapped (code still finds it by name, to switch it on).
+  EXPECT_TRUE(h.stage().find("hidden").valid());
   h.tapAt({-5, 0, 0});
   EXPECT_FALSE(h.traced("tap hidden"));
   EXPECT_EQ(probeLog().count("press grab"), 1);
@@ -180,7 +180,7 @@ TEST(Behaviours, AttachStartsNextFrameDetachAndDestroyAtFrameEnd) {
   EXPECT_TRUE(h.traced("destroy low"));
   // Everything on a dead handle does nothing.
   h.stage().setActive(low, false);
-  h.stage().tweenMove(low, {{"x", 1}});
+  h.stage().tweenMove(low, {.x = 1});
   EXPECT_EQ(h.stage().nameOf(low), "");
 }
 
@@ -190,7 +190,7 @@ TEST(Behaviours, EverythingASceneOwnsDiesWithIt) {
   testing::Probe* p = h.probeOn("grab");
   p->run("waiting");
   p->later(0.5);
-  h.stage().tweenMove(h.find("grab"), {{"x", 3}, {"time", 2}, {"oncomplete", "hit"}});
+  h.stage().tweenMove(h.find("grab"), {.x = 3, .time = 2, .oncomplete = "hit"});
   h.frames(10);
   EXPECT_GT(h.e().tweens().size(), 0u);
   h.stage().loadScene(6);
@@ -205,16 +205,22 @@ TEST(Behaviours, EverythingASceneOwnsDiesWithIt) {
   EXPECT_EQ(h.e().runner().pendingCalls(), 0u);
 }
 
-TEST(World, FindSeesActiveObjectsAndNamesAreCaseSensitive) {
+TEST(World, FindPrefersActiveObjectsTagsSeeOnlyActiveOnesAndNamesAreCaseSensitive) {
   EngineHarness h(R"({"objects": [
     {"name": "taskParticles", "tags": ["wheels"]},
     {"name": "taskparticles", "tags": ["wheels"], "active": false},
     {"name": "box", "active": false},
-    {"name": "inner", "parent": "box", "tags": ["wheels"]}
+    {"name": "inner", "parent": "box", "tags": ["wheels"]},
+    {"name": "twin", "active": false, "position": [1, 0]},
+    {"name": "twin", "position": [2, 0]}
   ]})");
   EXPECT_TRUE(h.stage().find("taskParticles").valid());
-  EXPECT_FALSE(h.stage().find("taskparticles").valid());
-  EXPECT_FALSE(h.stage().find("inner").valid());  // its parent is inactive
+  EXPECT_NE(h.stage().find("taskparticles"), h.stage().find("taskParticles"));
+  EXPECT_FALSE(h.stage().find("TaskParticles").valid());
+  // An inactive object is found by name (a panel to show later), its parent's state notwithstanding.
+  EXPECT_TRUE(h.stage().find("taskparticles").valid());
+  EXPECT_TRUE(h.stage().find("inner").valid());
+  EXPECT_EQ(h.stage().getPosition(h.stage().find("twin")).x, 2.0f);  // the active one of two
   EXPECT_EQ(h.stage().findAllWithTag("wheels").size(), 1u);
   h.stage().setActive(h.find("box"), true);
   EXPECT_TRUE(h.stage().find("inner").valid());

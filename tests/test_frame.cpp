@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
+#include "frame/game_manager.hpp"
 #include "frame/stage_controller.hpp"
 #include "platform/services/ad_service.hpp"
 #include "platform/services/settings.hpp"
@@ -14,7 +15,7 @@ using testing::EngineHarness;
 
 class WheelScene : public StageController {
  public:
-  WheelScene() : StageController(9, Wheels::all) {}
+  WheelScene() : StageController(Wheels::all) {}
   void start() override { hideNextButton(); }
 };
 
@@ -223,7 +224,7 @@ TEST(AdvertisingSetUp, RunsOncePerProcessAndTakesMissingIdsFromTheSettings) {
   EXPECT_EQ(calls, once);
   EXPECT_EQ(ads.bannerUnitId, "banner-7");
   EXPECT_EQ(ads.interstitialUnitId, settings.interstitialUnitId);
-  EXPECT_TRUE(ads.setUpDone);
+  EXPECT_TRUE(dynamic_cast<GameManager&>(e.stage().gameState()).adSetUpDone);
 }
 
 }  // namespace

@@ -17,10 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/game_manager.hpp"
-#include "platform/headless/scenario.hpp"
 #include "platform/services/ad_service.hpp"
 #include "platform/session.hpp"
+#include "scene_rig.hpp"
 
 namespace loaf {
 namespace {
@@ -60,97 +59,12 @@ const fs::path& assets() {
   return a.dir;
 }
 
-// One game in this process, started at a scene as the runner starts it, with every trace line kept.
-struct Game {
-  std::unique_ptr<Session> session;
-  std::unique_ptr<Scenario> scenario;
-  std::ostringstream out;
-  std::vector<std::string> lines;
-  std::vector<std::uint64_t> platformFrameOf;  // the platform frame each line was emitted in
-
-  explicit Game(int scene, const std::string& ads = "none") {
-    SessionConfig config;
-    config.assetsDir = assets().string();
-    config.settingsFile = (assets() / "settings.json").string();
-    config.ads = ads;
-    session = std::make_unique<Session>(config);
-    Engine& e = session->engine();
-    e.trace().addListener([this](const std::string& line) {
-      lines.push_back(line);
-      platformFrameOf.push_back(session->engine().platformFrames());
-    });
-    e.trace().setScene(scene);
-    e.trace().emit("load", scene);
-    std::string error;
-    EXPECT_TRUE(e.loadNow(scene, &error)) << error;
-    scenario = std::make_unique<Scenario>(e, out);
-  }
-
-  Engine& e() { return session->engine(); }
-  Stage& stage() { return e().stage(); }
-  SceneObject find(const std::string& name) { return e().world().find(name); }
-  Vec3 pos(const std::string& name) { return e().world().worldPosition(find(name)); }
-  double now() { return e().clock().now(); }
-
-  // Scenario commands, one a line, through the normal input path.
-  void run(const std::string& script) {
-    std::istringstream in(script);
-    std::string why;
-    ASSERT_EQ(scenario->run(in, "inline", why), 0) << why;
-  }
-  // Frame by frame until game time reaches `t` (a full-screen ad holds game time, not frames).
-  void until(double t) {
-    for (int guard = 0; now() < t - 1e-9 && guard < 100000; ++guard) scenario->step();
-  }
-  // When the current scene's controller started (the first frame after its load), stepping to it if
-  // that has not happened yet.
-  double started() {
-    const std::string started = "start " + std::to_string(e().currentScene());
-    for (int guard = 0; guard < 1000; ++guard) {
-      for (std::size_t i = lines.size(); i-- > 0;) {
-        if (event(i) == started) return timeOf(i);
-      }
-      frames(1);
-    }
-    ADD_FAILURE() << "scene " << e().currentScene() << " never started";
-    return now();
-  }
-  // Until `t` game seconds after the current scene's start.
-  void at(double t) { until(started() + t); }
-  void frames(int n) { scenario->stepFrames(n); }
-
-  // The event part of line i ("tap play" from "0.517 0 tap play").
-  std::string event(std::size_t i) const {
-    const std::string& l = lines[i];
-    return l.substr(l.find(' ', l.find(' ') + 1) + 1);
-  }
-  std::optional<std::size_t> indexOf(const std::string& exact, std::size_t from = 0) const {
-    for (std::size_t i = from; i < lines.size(); ++i) {
-      if (event(i) == exact) return i;
-    }
-    return std::nullopt;
-  }
-  bool has(const std::string& exact) const { return indexOf(exact).has_value(); }
-  int count(const std::string& exact) const {
-    int n = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) n += event(i) == exact;
-    return n;
-  }
-  bool anyStartingWith(const std::string& prefix, std::size_t from = 0) const {
-    for (std::size_t i = from; i < lines.size(); ++i) {
-      if (event(i).rfind(prefix, 0) == 0) return true;
-    }
-    return false;
-  }
-  double timeOf(std::size_t i) const { return std::stod(lines[i]); }
-  // The events right after the first line equal to `marker`.
-  std::vector<std::string> after(const std::string& marker, std::size_t n, std::size_t from = 0) const {
-    std::vector<std::string> got;
-    const auto at = indexOf(marker, from);
-    for (std::size_t i = at ? *at + 1 : lines.size(); i < lines.size() && got.size() < n; ++i)
-      got.push_back(event(i));
-    return got;
-  }
+// A game started at a front-end scene, in the folder above.
+struct Game : testing::SceneRig {
+  explicit Game(int scene, const std::string& ads = "none")
+      : SceneRig(scene, {.assetsDir = assets().string(),
+                         .settingsFile = (assets() / "settings.json").string(),
+                         .ads = ads}) {}
 };
 
 bool overlaps(const Rect& a, const Rect& b) {
@@ -231,10 +145,10 @@ TEST(TitleScene, TheNoticeLocksTheTitleAndLetsPlayUnlocksIt) {
 }
 
 TEST(TitleScene, PlayLoadsTheFirstStageAndTheTitleSetsUpTheAds) {
-  GameManager::Instance().adCount = 3;
   Game g(0);
+  g.game().adCount = 3;
   g.frames(1);
-  EXPECT_EQ(GameManager::Instance().adCount, 0);
+  EXPECT_EQ(g.game().adCount, 0);
   // The banner and the first interstitial are prepared here, before any visit to the loading scene.
   EXPECT_TRUE(g.has("ad prepareBanner"));
   EXPECT_TRUE(g.has("ad prepareInterstitial"));
@@ -264,7 +178,7 @@ TEST(LoadingScene, RoutesByArrivalAndTakesFourAndAHalfSecondsOfGameTime) {
       g.run("load 1");
       for (int guard = 0; g.e().currentScene() != a.next && guard < 2000; ++guard) g.frames(1);
       ASSERT_EQ(g.e().currentScene(), a.next);
-      EXPECT_EQ(GameManager::Instance().adCount, a.adCount);
+      EXPECT_EQ(g.game().adCount, a.adCount);
 
       const auto start = g.indexOf("start 1", from);
       const auto load = g.indexOf("load " + std::to_string(a.next), from + 1);
@@ -300,7 +214,6 @@ struct DotArrival {
 
 TEST(LoadingScene, TheDotsSettleInARowAfterTheWord) {
   const DotArrival dots[] = {{"dot1", 2.0, 1.0}, {"dot2", 2.3, 2.5}, {"dot3", 2.6, 4.0}};
-  GameManager::Instance().adCount = 0;
   Game g(1);
   const float wordY = g.pos("loadingText").y;
   for (const DotArrival& d : dots) {
@@ -325,8 +238,8 @@ TEST(EndScene, ItsButtonsAreDeadForSixSecondsThenLeadHomeOrToAReplay) {
   };
   for (const Case& c : {Case{"btnHome", 0}, Case{"btnReload", 2}}) {
     SCOPED_TRACE(c.button);
-    GameManager::Instance().adCount = 3;  // as it is at the end of a play-through
     Game g(20);
+    g.game().adCount = 3;  // as it is at the end of a play-through
     for (double t : {0.5, 3.5, 5.9}) {
       g.at(t);
       g.run(std::string("tap ") + c.button);
@@ -338,7 +251,7 @@ TEST(EndScene, ItsButtonsAreDeadForSixSecondsThenLeadHomeOrToAReplay) {
     EXPECT_TRUE(g.has("load " + std::to_string(c.loads)));
     EXPECT_EQ(g.e().currentScene(), c.loads);
     if (c.loads == 0) {
-      EXPECT_EQ(GameManager::Instance().adCount, 0);  // the title resets it
+      EXPECT_EQ(g.game().adCount, 0);  // the title resets it
     }
   }
 }
@@ -400,7 +313,6 @@ TEST(FrontEndLayout, ThingsSlideInFromOffScreenAndSettleApartInsideTheNarrowestS
   const Rect narrowest{{-13.33f / 2, -5, 0}, {13.33f / 2, 5, 0}};
   for (const Layout& l : layouts) {
     SCOPED_TRACE("scene " + std::to_string(l.scene));
-    GameManager::Instance().adCount = 0;
     Game g(l.scene);
     for (const std::string& n : l.slideIn)
       EXPECT_FALSE(overlaps(g.stage().getBounds(g.find(n)), widest)) << n;

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "temp_dir.hpp"
+
 namespace {
 
 struct Outcome {
@@ -32,8 +34,7 @@ Outcome loaf(const std::string& args, const std::string& assets = LOAF_FIXTURES 
 }
 
 std::string writeTemp(const std::string& name, const std::string& text) {
-  const auto path =
-      std::filesystem::temp_directory_path() / ("loaf_runner_" + std::to_string(::getpid()) + "_" + name);
+  const auto path = loaf::testing::processTempDir() / ("runner_" + name);
   std::ofstream(path) << text;
   return path.string();
 }
@@ -84,13 +85,46 @@ TEST(Runner, ExitStatusesAndMessages) {
 }
 
 TEST(Runner, ABadSceneFileIsReportedNotCrashedOn) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("loaf_runner_badscene_" + std::to_string(::getpid()));
+  const auto dir = loaf::testing::processTempDir() / "runner_badscene";
   std::filesystem::create_directories(dir / "scenes");
   std::ofstream(dir / "scenes" / "scene_0.json") << R"({"objects": [{"name": "a", "sprite": {"art": 3}}]})";
   const Outcome r = loaf("--headless", dir.string());
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("scene_0.json: /objects/0/sprite/art: expected a string"), std::string::npos) << r.out;
+}
+
+// Every load makes the checks the scene check makes: a title that could not play is refused, by name.
+TEST(Runner, EveryLoadChecksTheSceneAsTheSceneCheckDoes) {
+  std::ifstream in(std::string(LOAF_FIXTURES) + "/game/scenes/scene_0.json");
+  const std::string title((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  struct Case {
+    std::string from, to, says;
+  };
+  const Case cases[] = {
+      {R"({"name": "scene_1", "behaviours": [{"type": "script_1", "privacyCanvas": "notice"}]},)",
+       R"({"name": "scene_1"},)", "holds 0 controllers; it must hold one"},
+      {R"("behaviours": [{"type": "script_1", "privacyCanvas": "notice"}])",
+       R"("behaviours": [{"type": "script_1", "privacyCanvas": "notice"}, {"type": "script_1"}])",
+       "holds 2 controllers; it must hold one"},
+      {R"("art": "btn_play.svg")", R"("art": "btn_gone.svg")", "no art file \"btn_gone.svg\""},
+      {R"("name": "rate_us")", R"("name": "rateUs")", "script_1 needs an object named \"rate_us\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    const auto dir = loaf::testing::processTempDir() / ("runner_check_" + std::to_string(&c - cases));
+    std::filesystem::create_directories(dir / "scenes");
+    std::filesystem::create_directory_symlink(LOAF_SOURCE_ASSETS "/art", dir / "art");
+    std::filesystem::create_directory_symlink(LOAF_SOURCE_ASSETS "/sound", dir / "sound");
+    std::string text = title;
+    const auto at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, c.from.size(), c.to);
+    std::ofstream(dir / "scenes" / "scene_0.json") << text;
+    const Outcome r = loaf("--headless --until-time 1", dir.string());
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("scene_0.json: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+  }
 }
 
 TEST(Runner, AFailedLoadDuringPlayEndsTheRunWithTheFile) {

@@ -4,8 +4,10 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "frame/scene_check.hpp"
+#include "temp_dir.hpp"
 
 namespace loaf {
 namespace {
@@ -14,11 +16,9 @@ namespace fs = std::filesystem;
 
 // An assets folder holding one title scene and the art and sound it names.
 fs::path assetsWithTitle(const std::string& sceneJson) {
-  // One folder per test and process: ctest runs tests side by side.
-  const fs::path dir =
-      fs::temp_directory_path() /
-      ("loaf_lint_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-       std::to_string(::getpid()));
+  // One folder per call, all removed when the test process ends.
+  static int serial = 0;
+  const fs::path dir = testing::processTempDir() / ("lint_" + std::to_string(++serial));
   fs::remove_all(dir);
   fs::create_directories(dir / "scenes");
   fs::create_directories(dir / "art");
@@ -85,13 +85,15 @@ TEST(SceneCheck, FindsWhatAControllerWouldMiss) {
 TEST(SceneCheck, AMissingOrBrokenFileIsAFault) {
   const fs::path dir = assetsWithTitle("{\"objects\": [");
   EXPECT_TRUE(mentions(faultsOf(dir, 0), "not valid JSON"));
-  EXPECT_TRUE(mentions(faultsOf(dir, 1), "scene_1.json: missing"));
+  EXPECT_TRUE(mentions(faultsOf(dir, 1), "scene_1.json: cannot open the file"));
 }
 
 // The game's own scenes: everything built so far checks out; the rest is only "not built yet".
 TEST(SceneCheck, TheGamesScenesHoldWhatTheirControllersNeed) {
+  // The front end and the field are built: nothing of theirs may be missing.
+  const std::set<int> built{0, 1, 2, 3, 4, 5, 6, 7, 20};
   for (const SceneFault& f : checkScenes(LOAF_SOURCE_ASSETS)) {
-    EXPECT_TRUE(f.notBuilt) << f.message;
+    EXPECT_TRUE(f.notBuilt && !built.count(f.scene)) << f.message;
   }
 }
 

@@ -22,6 +22,7 @@ TEST(Settings, Defaults) {
   EXPECT_EQ(s.adNetwork, "house");
   EXPECT_EQ(s.volume, 1.0f);
   EXPECT_FALSE(s.mute);
+  EXPECT_TRUE(s.parentalGate);
   // The rating panel's page is the store's own page for the game.
   EXPECT_EQ(s.appDetailsPage(), s.storeUrl);
 }
@@ -51,6 +52,7 @@ TEST(Settings, EveryKeyIsRead) {
   EXPECT_EQ(s.adNetwork, "none");
   EXPECT_EQ(s.volume, 0.0f);
   EXPECT_TRUE(s.mute);
+  EXPECT_FALSE(s.parentalGate);
   EXPECT_EQ(s.appDetailsPage(), "HTTPS://store.example/details?id=org.example.loaf_2");
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame/game.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/registry.hpp"
 #include "platform/sdl/app.hpp"
@@ -392,6 +393,11 @@ class Window : public ::testing::Test {
   bool open(int scene, const std::string& shots = ".") {
     WindowOptions o;
     o.app.screenshotDir = shots;
+    // The fixture's scenes are drawing and input fixtures, not scenes of the game: no scene checks.
+    o.session.registerGame = [](BehaviourRegistry& r) {
+      registerGameBehaviours(r);
+      r.sceneCheck = nullptr;
+    };
     o.session.assetsDir = kAssets;
     o.session.prefsFile = prefs;
     o.session.extraBehaviours = [](BehaviourRegistry& r) { r.add<Carry>("Carry"); };
@@ -576,8 +582,20 @@ TEST_F(Window, QuitClosesCleanlyAndKeepsThePreferences) {
   EXPECT_NE(text.find("IsRated"), std::string::npos) << text;
 }
 
+TEST_F(Window, ASceneThatCannotLoadDuringPlayLeavesTheGameWhereItWas) {
+  if (!open(1)) GTEST_SKIP() << "no video here";
+  const SceneObject go = app.engine().world().find("go");
+  app.engine().stage().loadScene(9);  // the fixture has no scene 9
+  EXPECT_TRUE(app.frame());
+  EXPECT_TRUE(app.frame());
+  EXPECT_EQ(app.engine().currentScene(), 1);
+  EXPECT_TRUE(app.engine().world().alive(go));
+  EXPECT_EQ(app.quit(), 0);
+}
+
 TEST_F(Window, ABadSceneOrSettingsFileIsExitStatusTwo) {
   WindowOptions o;
+  o.session.registerGame = registerGameBehaviours;
   o.session.assetsDir = kAssets;
   o.scene = 9;  // the fixture has no scene 9
   std::string error;
@@ -601,10 +619,13 @@ TEST(Program, OpensAWindowDrawsAFrameAndExits) {
   const std::string prefs =
       (fs::temp_directory_path() / ("loaf_program_prefs_" + std::to_string(::getpid()) + ".json")).string();
   useDisplay();  // the program inherits the test's video and audio drivers
-  const std::string env = "LOAF_EXIT_AFTER_FIRST_FRAME=1 LOAF_ASSETS=" + kAssets + " ";
+  const std::string env = "LOAF_EXIT_AFTER_FIRST_FRAME=1 ";
   const std::string loaf = std::string(LOAF_BINARY) + " --prefs " + prefs;
-  const int good = std::system((env + loaf + " --scene 1 2>/dev/null").c_str());
-  const int bad = std::system((env + loaf + " --scene 9 2>/dev/null").c_str());
+  // The game's own title, then a folder without the scene asked for.
+  const int good =
+      std::system((env + "LOAF_ASSETS=" LOAF_SOURCE_ASSETS " " + loaf + " --scene 0 2>/dev/null").c_str());
+  const int bad =
+      std::system((env + "LOAF_ASSETS=" + kAssets + " " + loaf + " --scene 9 2>/dev/null").c_str());
   fs::remove(prefs);
   if (WIFEXITED(good) && WEXITSTATUS(good) == 1) GTEST_SKIP() << "no video here";
   ASSERT_TRUE(WIFEXITED(good));

@@ -11,10 +11,10 @@ void AdvertisementScript::start() {
   ads.bannerUnitId = bannerUnitId.empty() ? stage().settings().bannerUnitId : bannerUnitId;
   ads.interstitialUnitId =
       interstitialUnitId.empty() ? stage().settings().interstitialUnitId : interstitialUnitId;
-  if (ads.setUpDone) return;
+  if (game().adSetUpDone) return;
   ads.prepareBanner();
   ads.prepareInterstitial();
-  ads.setUpDone = true;
+  game().adSetUpDone = true;
 }
 
 }  // namespace loaf

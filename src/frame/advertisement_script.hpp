@@ -11,6 +11,8 @@ namespace loaf {
 
 class AdvertisementScript : public SceneBehaviour {
  public:
+  static inline const Needs needs{
+      .fields = {{"bannerUnitId", Field::string}, {"interstitialUnitId", Field::string}}};
   explicit AdvertisementScript(const BehaviourSettings& s)
       : bannerUnitId(s.str("bannerUnitId")), interstitialUnitId(s.str("interstitialUnitId")) {}
   void start() override;

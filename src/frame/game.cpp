@@ -2,38 +2,46 @@
 
 #include "frame/advertisement_script.hpp"
 #include "frame/attention_effects.hpp"
+#include "frame/game_manager.hpp"
+#include "frame/scene_check.hpp"
 #include "frontend/background_music.hpp"
 #include "frontend/end_scene.hpp"
 #include "frontend/loading_scene.hpp"
 #include "frontend/title_scene.hpp"
 #include "interaction/effects.hpp"
+#include "scenes/bakery/bakery.hpp"
+#include "scenes/field/field.hpp"
+#include "scenes/mill/mill.hpp"
 
 namespace loaf {
 
-using Kind = FieldSpec::Kind;
-
 void registerGameBehaviours(BehaviourRegistry& r) {
+  r.gameState<GameManager>();
+  r.sceneCheck = checkSceneDesc;
+
   // The frame.
-  r.add<AdvertisementScript>("AdvertisementScript",
-                             {{"bannerUnitId", Kind::string}, {"interstitialUnitId", Kind::string}});
-  r.add<ButtonEffect>("ButtonEffect");
-  r.add<ScaleBtnEffect>("ScaleBtnEffect");
+  r.behaviour<AdvertisementScript>("AdvertisementScript");
+  r.behaviour<ButtonEffect>("ButtonEffect");
+  r.behaviour<ScaleBtnEffect>("ScaleBtnEffect");
 
   // The front-end scenes.
-  r.add<script_1>("script_1", {{"privacyCanvas", Kind::object}}, {"title", "play", "rate_us", "privacy"}, {},
-                  true);
-  r.add<script_2>("script_2", {}, {"dot1", "dot2", "dot3"}, {}, true);
-  r.add<Script_21>("Script_21", {}, {"truck", "tyre1", "tyre2", "truckSound", "btnHome", "btnReload"}, {},
-                   true);
-  r.add<BgSoundController>("BgSoundController");
+  r.controller<script_1>("script_1");
+  r.controller<script_2>("script_2");
+  r.controller<Script_21>("Script_21");
+  r.behaviour<BgSoundController>("BgSoundController");
+
+  // The stage scenes.
+  registerFieldScenes(r);
+  registerMillScenes(r);
+  registerBakeryScenes(r);
 
   // Effects the scene files place.
-  r.add<ArrowEffect>("ArrowEffect");
-  r.add<PlayButtonTween>("PlayButtonTween");
-  r.add<DownArrowEffect>("DownArrowEffect");
-  r.add<LeftArrowEffect>("LeftArrowEffect");
-  r.add<Rotation>("Rotation");
-  r.add<BlinkEffect>("BlinkEffect");
+  r.behaviour<ArrowEffect>("ArrowEffect");
+  r.behaviour<PlayButtonTween>("PlayButtonTween");
+  r.behaviour<DownArrowEffect>("DownArrowEffect");
+  r.behaviour<LeftArrowEffect>("LeftArrowEffect");
+  r.behaviour<Rotation>("Rotation");
+  r.behaviour<BlinkEffect>("BlinkEffect");
 }
 
 }  // namespace loaf

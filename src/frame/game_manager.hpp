@@ -1,19 +1,20 @@
-// The little state that outlives a scene: how many times the loading interstitial has been reached
-// since the last reset.
+// The little state that outlives a scene, kept by the running game (one per session, reached through
+// the stage): how many times the loading interstitial has been reached since the last reset, whether the
+// advertising set-up has run, and which behaviour holds the music.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/engine/registry.hpp"
+
 namespace loaf {
 
-struct GameManager {
+struct GameManager : GameStateBase {
   std::int32_t adCount = 0;
-
-  // The one instance of the process, created on first use and never replaced.
-  static GameManager& Instance() {
-    static GameManager instance;
-    return instance;
-  }
+  // The banner and the first interstitial have been prepared in this run.
+  bool adSetUpDone = false;
+  // The behaviour id of the one music object (0: none yet).
+  std::uint64_t musicInstance = 0;
 };
 
 }  // namespace loaf

@@ -1,11 +1,17 @@
 // The base of the game's behaviours and controllers: the Stage's operations by object name, so a
-// controller reads like its scene's script.
+// controller reads like its scene's script. Every name is checked where it is used: a name the behaviour
+// (or its scene's controller) does not declare in its `needs`, or one that no object of the scene carries,
+// is reported as a fault naming the scene, the behaviour and the name.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <vector>
 
+#include "frame/game_manager.hpp"
 #include "platform/engine/behaviour.hpp"
+#include "platform/engine/registry.hpp"
 #include "platform/stage.hpp"
 
 namespace loaf {
@@ -22,31 +28,43 @@ struct Ref {
 
 class SceneBehaviour : public Behaviour {
  protected:
-  SceneObject obj(const Ref& r) const { return r.obj.valid() ? r.obj : stage().find(r.name); }
+  // The object a reference names; reports an undeclared or missing name.
+  SceneObject obj(const Ref& r) const;
+  std::vector<SceneObject> findAllWithTag(std::string_view tag) const;
 
   void setActive(const Ref& r, bool on) { stage().setActive(obj(r), on); }
   void setPosition(const Ref& r, const Vec3& p) { stage().setPosition(obj(r), p); }
   Vec3 getPosition(const Ref& r) const { return stage().getPosition(obj(r)); }
+  Vec3 getLocalScale(const Ref& r) const { return stage().getLocalScale(obj(r)); }
+  Rect getBounds(const Ref& r) const { return stage().getBounds(obj(r)); }
   void setLocalScale(const Ref& r, const Vec3& s) { stage().setLocalScale(obj(r), s); }
   void setParent(const Ref& r, const Ref& parent) { stage().setParent(obj(r), obj(parent)); }
   void setSortingOrder(const Ref& r, int order) { stage().setSortingOrder(obj(r), order); }
   void setColliderEnabled(const Ref& r, bool on) { stage().setColliderEnabled(obj(r), on); }
-  Behaviour* attach(const Ref& r, const std::string& type) { return stage().attach(obj(r), type); }
+  void destroy(const Ref& r) { stage().destroy(obj(r)); }
+
+  // Attaches a behaviour of type T, which starts on the next frame. A controller declares what it
+  // attaches in its needs (`.uses = {&T::needs}`), so the scene check knows what T will look for.
+  template <class T>
+  T* attach(const Ref& r) {
+    return dynamic_cast<T*>(attachClass(r, typeid(T)));
+  }
+  Behaviour* attach(const Ref& r, const std::string& type);
 
   void setSpriteColor(const Ref& r, float red, float green, float blue, float alpha) {
     stage().setSpriteColor(obj(r), red, green, blue, alpha);
   }
   void show(const Ref& r) { setSpriteColor(r, 1, 1, 1, 1); }
   void hide(const Ref& r) { setSpriteColor(r, 1, 1, 1, 0); }
-  void setSpriteByName(const Ref& r, const std::string& frame) { stage().setSpriteByName(obj(r), frame); }
+  void setSpriteByName(const Ref& r, const std::string& frame);
   void setButtonEnabled(const Ref& r, bool on) { stage().setButtonEnabled(obj(r), on); }
   void enable(const Ref& r) { setButtonEnabled(r, true); }
   void disable(const Ref& r) { setButtonEnabled(r, false); }
 
-  void tweenMove(const Ref& r, TweenRequest req) { stage().tweenMove(obj(r), std::move(req)); }
-  void tweenRotate(const Ref& r, TweenRequest req) { stage().tweenRotate(obj(r), std::move(req)); }
-  void tweenScale(const Ref& r, TweenRequest req) { stage().tweenScale(obj(r), std::move(req)); }
-  void tweenShakeScale(const Ref& r, TweenRequest req) { stage().tweenShakeScale(obj(r), std::move(req)); }
+  void tweenMove(const Ref& r, const Tween& t) { stage().tweenMove(obj(r), t); }
+  void tweenRotate(const Ref& r, const Tween& t) { stage().tweenRotate(obj(r), t); }
+  void tweenScale(const Ref& r, const Tween& t) { stage().tweenScale(obj(r), t); }
+  void tweenShakeScale(const Ref& r, const Tween& t) { stage().tweenShakeScale(obj(r), t); }
   void tweenStop(const Ref& r) { stage().tweenStop(obj(r)); }
   void tweenPause(const Ref& r) { stage().tweenPause(obj(r)); }
   void tweenResume(const Ref& r) { stage().tweenResume(obj(r)); }
@@ -56,11 +74,19 @@ class SceneBehaviour : public Behaviour {
   void playParticles(const Ref& r) { stage().playParticles(obj(r)); }
   void stopParticles(const Ref& r) { stage().stopParticles(obj(r)); }
 
-  void loadScene(int index) { stage().loadScene(index); }
+  // Loads a scene; it must be one the scene table lets the current scene lead to.
+  void loadScene(int index);
   void openUrl(const std::string& url) { stage().openUrl(url); }
+
+  // The game's state for the whole run.
+  GameManager& game() const;
 
   // This behaviour's own object.
   SceneObject self() const { return object(); }
+
+ private:
+  Behaviour* attachClass(const Ref& r, std::type_index cls);
+  Behaviour* attachType(const Ref& r, const BehaviourType* type, const std::string& name);
 };
 
 }  // namespace loaf

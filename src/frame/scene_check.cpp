@@ -8,39 +8,177 @@
 #include "platform/engine/engine.hpp"
 
 namespace loaf {
+namespace {
 
-std::vector<SceneFault> checkScenes(const std::string& assetsDir) {
-  std::vector<SceneFault> faults;
-  BehaviourRegistry registry;
-  registerGameBehaviours(registry);
+const Behaviour* builtBehaviour(const Engine& engine, const std::string& object, const std::string& type) {
+  const Object* o = engine.world().get(engine.world().findAny(object));
+  if (!o) return nullptr;
+  for (const auto& b : o->behaviours) {
+    if (b->type() == type) return b.get();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> checkSceneDesc(const BehaviourRegistry& registry, const std::string& assetsDir,
+                                        int index, const SceneDesc& desc) {
+  std::vector<std::string> faults;
+  auto fault = [&](const std::string& m) { faults.push_back(m); };
   namespace fs = std::filesystem;
   auto exists = [&](const std::string& folder, const std::string& file) {
     std::error_code ec;
     return fs::is_regular_file(fs::path(assetsDir) / folder / file, ec);
   };
+  // Every art and sound file the scene names is there.
+  auto checkFiles = [&] {
+    for (const ObjectDesc& o : desc.objects) {
+      if (o.sprite) {
+        if (!o.sprite->art.empty() && !exists("art", o.sprite->art)) {
+          fault(desc.file + ": " + o.jsonPath + "/sprite/art: no art file \"" + o.sprite->art + "\"");
+        }
+        for (const auto& [frame, art] : o.sprite->frames) {
+          if (!exists("art", art))
+            fault(desc.file + ": " + o.jsonPath + "/sprite/frames/" + frame + ": no art file \"" + art +
+                  "\"");
+        }
+      }
+      if (o.sound && !exists("sound", o.sound->clip)) {
+        fault(desc.file + ": " + o.jsonPath + "/sound/clip: no sound file \"" + o.sound->clip + "\"");
+      }
+      if (o.particles && !exists("art", o.particles->sprite)) {
+        fault(desc.file + ": " + o.jsonPath + "/particles/sprite: no art file \"" + o.particles->sprite +
+              "\"");
+      }
+    }
+  };
+  if (index < 0 || index >= kSceneCount) {
+    fault(desc.file + ": there is no scene " + std::to_string(index) + " in the scene table");
+    return faults;
+  }
+  const std::string controller(kScenes[static_cast<std::size_t>(index)].controller);
+  // A scene whose controller this build does not have yet can only be a stand-in: its files are checked.
+  if (!registry.find(controller)) {
+    checkFiles();
+    return faults;
+  }
+  checkFiles();
+  // Built into a world of its own, so the steps the scene's behaviours offer can be looked at.
+  EngineConfig config;
+  config.assetsDir = assetsDir;
+  Engine engine(config, registry, EngineServices{});
+  engine.onFault = [&](const std::string& m) { fault(desc.file + ": " + m); };
+  std::string error;
+  if (!engine.loadDesc(index, desc, &error)) {
+    fault(error);
+    return faults;
+  }
 
+  // Exactly one controller, the one the scene table names, on the object named after it.
+  int controllers = 0;
+  std::set<std::string> names;
+  std::set<std::string> tags;
+  for (const ObjectDesc& o : desc.objects) {
+    names.insert(o.name);
+    tags.insert(o.tags.begin(), o.tags.end());
+  }
+  for (const ObjectDesc& o : desc.objects) {
+    for (const BehaviourDesc& b : o.behaviours) {
+      const BehaviourType* bt = registry.find(b.type);
+      if (bt && bt->controller) {
+        ++controllers;
+        if (b.type != controller)
+          fault(desc.file + ": " + b.jsonPath + ": the controller here is " + controller + ", not " + b.type);
+        if (o.name != controllerObjectName(index)) {
+          fault(desc.file + ": " + o.jsonPath + ": the controller sits on \"" + controllerObjectName(index) +
+                "\", not \"" + o.name + "\"");
+        }
+      }
+      std::vector<std::string> needNames = bt ? bt->needsNames : std::vector<std::string>{};
+      std::vector<std::string> needTags = bt ? bt->needsTags : std::vector<std::string>{};
+      // What this behaviour needs as the scene built it (a controller with wheel helpers needs wheels).
+      if (const Behaviour* live = builtBehaviour(engine, o.name, b.type)) live->addNeeds(needNames, needTags);
+      for (const std::string& need : needNames) {
+        if (!names.count(need)) fault(desc.file + ": " + b.type + " needs an object named \"" + need + "\"");
+      }
+      for (const std::string& need : needTags) {
+        if (!tags.count(need)) fault(desc.file + ": " + b.type + " needs objects tagged \"" + need + "\"");
+      }
+    }
+  }
+  if (controllers != 1)
+    fault(desc.file + ": holds " + std::to_string(controllers) + " controllers; it must hold one");
+
+  // Every button reaches a step that exists on its target.
+  for (std::size_t i = 0; i < desc.objects.size(); ++i) {
+    const ObjectDesc& o = desc.objects[i];
+    if (!o.button) continue;
+    const SceneObject target =
+        o.button->target.empty() ? engine.controllerObject() : engine.world().findAny(o.button->target);
+    const Object* t = engine.world().get(target);
+    bool found = false;
+    for (std::size_t k = 0; t && k < t->behaviours.size(); ++k)
+      found = found || t->behaviours[k]->hasStep(o.button->step);
+    if (!found) {
+      fault(desc.file + ": " + o.jsonPath + "/button/step: \"" + o.button->step + "\" is not a step of " +
+            (o.button->target.empty() ? std::string("the controller") : "\"" + o.button->target + "\""));
+    }
+  }
+  return faults;
+}
+
+std::vector<SceneFault> checkScenes(const std::string& assetsDir, const GameRegistration& game) {
+  std::vector<SceneFault> faults;
+  BehaviourRegistry registry;
+  if (game) {
+    game(registry);
+  } else {
+    registerGameBehaviours(registry);
+  }
+
+  // The table, the registry and each other: every scene's controller is a registered controller or
+  // not built yet, every registered controller has its scene, and every route leads to a scene.
+  for (const auto& [name, type] : registry.all()) {
+    if (!type.controller) continue;
+    int uses = 0;
+    for (const SceneEntry& entry : kScenes) uses += entry.controller == name;
+    if (uses != 1) {
+      faults.push_back({-1, "scene table: the controller " + name + " is registered but " +
+                                (uses == 0 ? std::string("no scene uses it") : "several scenes use it")});
+    }
+  }
+  for (const SceneEntry& entry : kScenes) {
+    const BehaviourType* type = registry.find(entry.controller);
+    if (type && !type->controller) {
+      faults.push_back({entry.index, "scene " + std::to_string(entry.index) + ": " +
+                                         std::string(entry.controller) +
+                                         " is registered as a placed behaviour, not as a controller"});
+    }
+    std::vector<int> leads{entry.next};
+    leads.insert(leads.end(), entry.routes.begin(), entry.routes.end());
+    for (int to : leads) {
+      if (to < -1 || to >= kSceneCount) {
+        faults.push_back({entry.index, "scene table: scene " + std::to_string(entry.index) +
+                                           " leads to scene " + std::to_string(to) +
+                                           ", which does not exist"});
+      }
+    }
+  }
   for (const SceneEntry& entry : kScenes) {
     const int index = entry.index;
     const std::string controller(entry.controller);
     auto fault = [&](const std::string& m) {
       faults.push_back({index, "scene " + std::to_string(index) + ": " + m});
     };
-    const BehaviourType* type = registry.find(controller);
-    EngineConfig config;
-    config.assetsDir = assetsDir;
-    Engine engine(config, registry, EngineServices{});
-    const std::string path = engine.scenePath(index);
-    std::error_code ec;
-    if (!type) {
+    if (!registry.find(controller)) {
       faults.push_back(
           {index, "scene " + std::to_string(index) + ": not built yet (no controller " + controller + ")",
            true});
       continue;
     }
-    if (!fs::is_regular_file(path, ec)) {
-      fault(path + ": missing");
-      continue;
-    }
+    EngineConfig config;
+    config.assetsDir = assetsDir;
+    const std::string path = Engine(config, registry, EngineServices{}).scenePath(index);
     SceneDesc desc;
     try {
       desc = parseSceneFile(path);
@@ -48,73 +186,7 @@ std::vector<SceneFault> checkScenes(const std::string& assetsDir) {
       fault(e.what());
       continue;
     }
-    std::string error;
-    if (!engine.loadDesc(index, desc, &error)) {
-      fault(error);
-      continue;
-    }
-
-    // Exactly one controller, the one the scene table names, on the object named after it.
-    int controllers = 0;
-    std::set<std::string> names;
-    std::set<std::string> tags;
-    for (const ObjectDesc& o : desc.objects) {
-      names.insert(o.name);
-      tags.insert(o.tags.begin(), o.tags.end());
-    }
-    for (const ObjectDesc& o : desc.objects) {
-      for (const BehaviourDesc& b : o.behaviours) {
-        const BehaviourType* bt = registry.find(b.type);
-        if (bt && bt->controller) {
-          ++controllers;
-          if (b.type != controller)
-            fault(path + ": " + b.jsonPath + ": the controller here is " + controller + ", not " + b.type);
-          if (o.name != controllerObjectName(index)) {
-            fault(path + ": " + o.jsonPath + ": the controller sits on \"" + controllerObjectName(index) +
-                  "\", not \"" + o.name + "\"");
-          }
-        }
-        for (const std::string& need : bt ? bt->needsNames : std::vector<std::string>{}) {
-          if (!names.count(need)) fault(path + ": " + b.type + " needs an object named \"" + need + "\"");
-        }
-        for (const std::string& need : bt ? bt->needsTags : std::vector<std::string>{}) {
-          if (!tags.count(need)) fault(path + ": " + b.type + " needs objects tagged \"" + need + "\"");
-        }
-      }
-      if (o.sprite) {
-        if (!o.sprite->art.empty() && !exists("art", o.sprite->art)) {
-          fault(path + ": " + o.jsonPath + "/sprite/art: no art file \"" + o.sprite->art + "\"");
-        }
-        for (const auto& [frame, art] : o.sprite->frames) {
-          if (!exists("art", art))
-            fault(path + ": " + o.jsonPath + "/sprite/frames/" + frame + ": no art file \"" + art + "\"");
-        }
-      }
-      if (o.sound && !exists("sound", o.sound->clip)) {
-        fault(path + ": " + o.jsonPath + "/sound/clip: no sound file \"" + o.sound->clip + "\"");
-      }
-      if (o.particles && !exists("art", o.particles->sprite)) {
-        fault(path + ": " + o.jsonPath + "/particles/sprite: no art file \"" + o.particles->sprite + "\"");
-      }
-    }
-    if (controllers != 1)
-      fault(path + ": holds " + std::to_string(controllers) + " controllers; it must hold one");
-
-    // Every button reaches a step that exists on its target.
-    for (std::size_t i = 0; i < desc.objects.size(); ++i) {
-      const ObjectDesc& o = desc.objects[i];
-      if (!o.button) continue;
-      const SceneObject target =
-          o.button->target.empty() ? engine.controllerObject() : engine.world().findAny(o.button->target);
-      const Object* t = engine.world().get(target);
-      bool found = false;
-      for (std::size_t k = 0; t && k < t->behaviours.size(); ++k)
-        found = found || t->behaviours[k]->hasStep(o.button->step);
-      if (!found) {
-        fault(path + ": " + o.jsonPath + "/button/step: \"" + o.button->step + "\" is not a step of " +
-              (o.button->target.empty() ? std::string("the controller") : "\"" + o.button->target + "\""));
-      }
-    }
+    for (const std::string& m : checkSceneDesc(registry, assetsDir, index, desc)) fault(m);
   }
   return faults;
 }

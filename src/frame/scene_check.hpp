@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/registry.hpp"
+#include "platform/engine/scene_file.hpp"
+
 namespace loaf {
 
 struct SceneFault {
@@ -13,6 +16,11 @@ struct SceneFault {
   bool notBuilt = false;  // the scene's controller does not exist in this build yet
 };
 
-std::vector<SceneFault> checkScenes(const std::string& assetsDir);
+// What is wrong with one scene as described, each message naming the file: the checks every load makes.
+std::vector<std::string> checkSceneDesc(const BehaviourRegistry& registry, const std::string& assetsDir,
+                                        int index, const SceneDesc& desc);
+
+// `game` registers the behaviour types to check against (the game's own by default).
+std::vector<SceneFault> checkScenes(const std::string& assetsDir, const GameRegistration& game = {});
 
 }  // namespace loaf

@@ -1,8 +1,10 @@
 #include "frame/stage_controller.hpp"
 
+#include "frame/scene_table.hpp"
+
 namespace loaf {
 
-StageController::StageController(int nextScene, Wheels wheelHelpers) : nextScene_(nextScene) {
+StageController::StageController(Wheels wheelHelpers) : wheelHelpers_(wheelHelpers) {
   step("finalCelebrations", &StageController::finalCelebrations);
   step("finalCelebrations2", &StageController::finalCelebrations2);
   step("shownextButton", &StageController::shownextButton);
@@ -13,6 +15,12 @@ StageController::StageController(int nextScene, Wheels wheelHelpers) : nextScene
     step("pauseWheels", &StageController::pauseWheels);
   }
   if (wheelHelpers == Wheels::all) step("resumeWheels", &StageController::resumeWheels);
+}
+
+void StageController::addNeeds(std::vector<std::string>& names, std::vector<std::string>& tags) const {
+  if (wheelHelpers_ == Wheels::none) return;
+  names.push_back("dragingChain");
+  tags.push_back("wheels");
 }
 
 void StageController::hideNextButton() {
@@ -28,7 +36,7 @@ void StageController::finalCelebrations() {
 void StageController::finalCelebrations2() {
   playParticles("taskparticles");
   playSound("finalSound");
-  callLater("shownextButton", 2.0);
+  callLater(&StageController::shownextButton, 2.0);
 }
 
 void StageController::shownextButton() {
@@ -41,27 +49,26 @@ void StageController::nextButton() {
 }
 
 void StageController::next() {
-  loadScene(nextScene_);
+  loadScene(nextScene(stage().currentScene()));
 }
 
 void StageController::rotatewheels() {
   playSound("dragingChain");
-  wheels = stage().findAllWithTag("wheels");
+  wheels = findAllWithTag("wheels");
   for (SceneObject wheel : wheels) {
-    tweenRotate(
-        wheel, {{"z", -1500}, {"speed", 200}, {"easetype", EaseCurve::linear}, {"looptype", LoopMode::loop}});
+    tweenRotate(wheel, {.z = -1500, .speed = 200, .ease = EaseCurve::linear, .loop = LoopMode::loop});
   }
 }
 
 void StageController::pauseWheels() {
   stopSound("dragingChain");
-  wheels = stage().findAllWithTag("wheels");
+  wheels = findAllWithTag("wheels");
   for (SceneObject wheel : wheels) tweenPause(wheel);
 }
 
 void StageController::resumeWheels() {
   playSound("dragingChain");
-  wheels = stage().findAllWithTag("wheels");
+  wheels = findAllWithTag("wheels");
   for (SceneObject wheel : wheels) tweenResume(wheel);
 }
 

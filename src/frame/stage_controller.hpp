@@ -1,6 +1,6 @@
 // What every stage scene's controller shares: the hidden next button at start-up, the completion
-// sequence that shows it, the step that loads the next scene, and (where a scene has turning wheels)
-// the wheel helpers.
+// sequence that shows it, the step that loads the next scene (from the scene table), and (where a scene
+// has turning wheels) the wheel helpers.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,18 @@ class StageController : public SceneBehaviour {
  public:
   enum class Wheels { none, turnAndPause, all };
 
-  // `nextScene` is what the next button loads.
-  StageController(int nextScene, Wheels wheels = Wheels::none);
+  explicit StageController(Wheels wheels = Wheels::none);
+
+  // What the completion sequence and the wheel helpers use. "taskParticles" only matters to a scene that
+  // binds `finalCelebrations`; the wheel helpers' names are needed where the helpers are.
+  static const Needs& baseNeeds() {
+    static const Needs n{.names = {"nextButton", "taskparticles", "finalSound"},
+                         .tags = {},
+                         .optional = {"taskParticles", "dragingChain"},
+                         .optionalTags = {"wheels"}};
+    return n;
+  }
+  void addNeeds(std::vector<std::string>& names, std::vector<std::string>& tags) const override;
 
   // The completion sequence.
   void finalCelebrations();
@@ -35,7 +45,8 @@ class StageController : public SceneBehaviour {
   // First thing at every stage scene's start: the next button is present but invisible and dead.
   void hideNextButton();
 
-  int nextScene_;
+ private:
+  Wheels wheelHelpers_;
 };
 
 }  // namespace loaf

@@ -2,9 +2,8 @@
 
 namespace loaf {
 
-std::uint64_t BgSoundController::instance = 0;
-
 void BgSoundController::awake() {
+  std::uint64_t& instance = game().musicInstance;
   if (instance != 0 && instance != id() && stage().behaviourAlive(instance)) {
     stage().destroy(self());
     return;

@@ -11,10 +11,6 @@ namespace loaf {
 class BgSoundController : public SceneBehaviour {
  public:
   void awake() override;
-
-  // The surviving behaviour's id (0: none). A behaviour that no longer lives counts as none.
-  static std::uint64_t instance;
-  static std::uint64_t Instance() { return instance; }
 };
 
 }  // namespace loaf

@@ -1,5 +1,8 @@
 #include "frontend/end_scene.hpp"
 
+#include "frame/attention_effects.hpp"
+#include "frame/scene_table.hpp"
+
 #include "platform/services/ad_service.hpp"
 #include "platform/services/settings.hpp"
 
@@ -16,34 +19,34 @@ void Script_21::start() {
   stage().ads().showVideoAd();
   setButtonEnabled("btnReload", false);
   setButtonEnabled("btnHome", false);
-  startSequence("endScene");
+  startSequence(&Script_21::endScene);
 }
 
 Sequence Script_21::endScene() {
-  tweenMove("truck", {{"x", -2.25}, {"time", 3}, {"easetype", EaseCurve::linear}});
-  tweenRotate("tyre1", {{"z", -1500}, {"speed", 200}, {"easetype", EaseCurve::linear}});
-  tweenRotate("tyre2", {{"z", -1500}, {"speed", 200}, {"easetype", EaseCurve::linear}});
+  tweenMove("truck", {.x = -2.25, .time = 3, .ease = EaseCurve::linear});
+  tweenRotate("tyre1", {.z = -1500, .speed = 200, .ease = EaseCurve::linear});
+  tweenRotate("tyre2", {.z = -1500, .speed = 200, .ease = EaseCurve::linear});
   playSound("truckSound");
   co_await wait(3);
   stopSound("truckSound");
   tweenStop("tyre1");
   tweenStop("tyre2");
-  tweenMove("btnHome", {{"y", -1.96}, {"time", 2}, {"easetype", EaseCurve::easeOutBounce}});
+  tweenMove("btnHome", {.y = -1.96, .time = 2, .ease = EaseCurve::easeOutBounce});
   co_await wait(1.5);
-  attach("btnHome", "ButtonEffect");
-  tweenMove("btnReload", {{"x", 1.44}, {"time", 2}, {"easetype", EaseCurve::easeOutBounce}});
+  attach<ButtonEffect>("btnHome");
+  tweenMove("btnReload", {.x = 1.44, .time = 2, .ease = EaseCurve::easeOutBounce});
   co_await wait(1.5);
-  attach("btnReload", "ButtonEffect");
+  attach<ButtonEffect>("btnReload");
   setButtonEnabled("btnReload", true);
   setButtonEnabled("btnHome", true);
 }
 
 void Script_21::btnHome() {
-  loadScene(0);
+  loadScene(nextScene(kEndScene));
 }
 
 void Script_21::btnReload() {
-  loadScene(2);
+  loadScene(replayScene());
 }
 
 void Script_21::rate_us() {

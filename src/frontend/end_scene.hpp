@@ -7,6 +7,7 @@ namespace loaf {
 
 class Script_21 : public SceneBehaviour {
  public:
+  static inline const Needs needs{.names = {"truck", "tyre1", "tyre2", "truckSound", "btnHome", "btnReload"}};
   Script_21();
   void start() override;
 

@@ -1,6 +1,6 @@
 #include "frontend/loading_scene.hpp"
 
-#include "frame/game_manager.hpp"
+#include "frame/scene_table.hpp"
 #include "platform/services/ad_service.hpp"
 
 namespace loaf {
@@ -15,28 +15,17 @@ void script_2::start() {
 }
 
 Sequence script_2::main() {
-  tweenMove("dot1", {{"x", 2}, {"easetype", EaseCurve::easeInBounce}});
+  tweenMove("dot1", {.x = 2, .ease = EaseCurve::easeInBounce});
   co_await wait(1.5);
-  tweenMove("dot2", {{"x", 2.3}, {"easetype", EaseCurve::easeInBounce}});
+  tweenMove("dot2", {.x = 2.3, .ease = EaseCurve::easeInBounce});
   co_await wait(1.5);
-  tweenMove("dot3", {{"x", 2.6}, {"easetype", EaseCurve::easeInBounce}});
+  tweenMove("dot3", {.x = 2.6, .ease = EaseCurve::easeInBounce});
   co_await wait(1.5);
   stage().ads().prepareInterstitial();
-  GameManager& game = GameManager::Instance();
-  game.adCount += 1;
-  switch (game.adCount) {
-    case 1:
-      loadScene(3);
-      break;
-    case 2:
-      loadScene(13);
-      break;
-    case 3:
-      loadScene(18);
-      break;
-    default:
-      break;  // the flow never gets here; the dots stay where they are
-  }
+  game().adCount += 1;
+  // 1, 2 and 3 open the chapters at 3, 13 and 18; the play-through never gives another value, and with
+  // one the dots simply stay where they are.
+  if (const int chapter = chapterScene(game().adCount); chapter >= 0) loadScene(chapter);
 }
 
 }  // namespace loaf

@@ -8,6 +8,7 @@ namespace loaf {
 
 class script_2 : public SceneBehaviour {
  public:
+  static inline const Needs needs{.names = {"dot1", "dot2", "dot3"}};
   script_2();
   void start() override;
   Sequence main();

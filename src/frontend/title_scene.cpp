@@ -1,6 +1,7 @@
 #include "frontend/title_scene.hpp"
 
-#include "frame/game_manager.hpp"
+#include "frame/attention_effects.hpp"
+#include "frame/scene_table.hpp"
 #include "platform/services/settings.hpp"
 
 namespace loaf {
@@ -15,7 +16,7 @@ script_1::script_1(const BehaviourSettings& s) : privacyCanvas(s.object("privacy
 }
 
 void script_1::start() {
-  GameManager::Instance().adCount = 0;
+  game().adCount = 0;
   setButtonEnabled("rate_us", false);
   setButtonEnabled("play", false);
   startSequence(main());
@@ -23,20 +24,20 @@ void script_1::start() {
 
 Sequence script_1::main() {
   co_await wait(0.2);
-  tweenMove("title", {{"y", 1.214275}, {"time", 0.3}, {"easetype", EaseCurve::easeInBounce}});
+  tweenMove("title", {.y = 1.214275, .time = 0.3, .ease = EaseCurve::easeInBounce});
   co_await wait(0.3);
-  tweenMove("play", {{"y", -1.610366}, {"time", 0.3}, {"easetype", EaseCurve::easeInBounce}});
+  tweenMove("play", {.y = -1.610366, .time = 0.3, .ease = EaseCurve::easeInBounce});
   setButtonEnabled("play", true);
-  tweenMove("rate_us", {{"x", -2.2955534}, {"time", 0.3}, {"easetype", EaseCurve::easeInBounce}});
+  tweenMove("rate_us", {.x = -2.2955534, .time = 0.3, .ease = EaseCurve::easeInBounce});
   setButtonEnabled("rate_us", true);
-  tweenMove("privacy", {{"y", -0.05}, {"time", 0.5}, {"easetype", EaseCurve::easeInOutBack}});
+  tweenMove("privacy", {.y = -0.05, .time = 0.5, .ease = EaseCurve::easeInOutBack});
   setButtonEnabled("privacy", true);
   setLocalScale("privacy", {1, 1, 0});
-  attach("privacy", "ButtonEffect");
+  attach<ButtonEffect>("privacy");
 }
 
 void script_1::play() {
-  loadScene(2);
+  loadScene(nextScene(0));
 }
 
 void script_1::rate_us() {

@@ -9,6 +9,8 @@ namespace loaf {
 
 class script_1 : public SceneBehaviour {
  public:
+  static inline const Needs needs{.fields = {{"privacyCanvas", Field::object}},
+                                  .names = {"title", "play", "rate_us", "privacy"}};
   explicit script_1(const BehaviourSettings& s);
   void start() override;
 

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/engine/registry.hpp"
+
 namespace loaf {
 
 class Engine;
@@ -15,6 +17,6 @@ std::string defaultPrefsFile();
 
 // Plays in a window until the player closes it; returns the exit status.
 struct Options;
-int runWindow(const Options& options, const char* argv0);
+int runWindow(const Options& options, const char* argv0, const GameRegistration& game);
 
 }  // namespace loaf

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "frame/game.hpp"
-
 namespace loaf {
 
 std::string findAssetsDir(const char* argv0) {
@@ -27,7 +25,8 @@ Session::Session(const SessionConfig& config, AudioOut* audio) {
   std::string network = config.ads.value_or(settings_.adNetwork);
   if (network != "none" && network != "house")
     throw SessionError("--ads: expected none or house, not \"" + network + "\"");
-  registerGameBehaviours(registry_);
+  if (!config.registerGame) throw SessionError("no game to play: the session was given no behaviour types");
+  config.registerGame(registry_);
   if (config.extraBehaviours) config.extraBehaviours(registry_);
   if (config.prefsFile.empty()) {
     prefs_ = std::make_unique<MemoryPrefStore>();

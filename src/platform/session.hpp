@@ -2,6 +2,7 @@
 // wired together the same way for the window and for headless runs.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ struct SessionConfig {
   int viewportWidth = 1280;
   int viewportHeight = 720;
   bool headless = true;
+  // The game's behaviour types, handed down by main (the platform knows no game code).
+  GameRegistration registerGame;
   // More behaviour types beside the game's (tests and tools).
   std::function<void(BehaviourRegistry&)> extraBehaviours;
 };

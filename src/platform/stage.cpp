@@ -10,7 +10,8 @@
 namespace loaf {
 
 SceneObject Stage::find(std::string_view name) const {
-  return e_.world().find(name);
+  const SceneObject active = e_.world().find(name);
+  return active.valid() ? active : e_.world().findAny(name);
 }
 
 std::vector<SceneObject> Stage::findAllWithTag(std::string_view tag) const {
@@ -173,9 +174,23 @@ void Stage::setText(SceneObject obj, const std::string& text) {
 
 namespace {
 
-void requestTween(Engine& e, SceneObject obj, TweenKind kind, TweenRequest req) {
+void requestTween(Engine& e, SceneObject obj, TweenKind kind, const Tween& typed) {
   const Object* o = e.world().get(obj);
   if (!o) return;
+  if (!typed.oncomplete.empty()) {
+    const SceneObject target = typed.oncompletetarget.value_or(obj);
+    const Object* t = e.world().get(target);
+    bool found = false;
+    for (std::size_t i = 0; t && i < t->behaviours.size(); ++i)
+      found = found || t->behaviours[i]->hasStep(typed.oncomplete);
+    if (!found) {
+      static constexpr const char* kOps[] = {"tweenMove", "tweenRotate", "tweenScale", "tweenShakeScale"};
+      e.fault(std::string(kOps[static_cast<int>(kind)]) + " on \"" + o->name + "\": oncomplete \"" +
+              typed.oncomplete + "\" is no step of a behaviour on \"" +
+              (t ? t->name : std::string("a removed object")) + "\"");
+    }
+  }
+  TweenRequest req = typed.request();
   if (e.trace().active()) {
     const std::string args = req.describe([&e](SceneObject h) {
       const Object* t = e.world().get(h);
@@ -192,17 +207,17 @@ void requestTween(Engine& e, SceneObject obj, TweenKind kind, TweenRequest req) 
 
 }  // namespace
 
-void Stage::tweenMove(SceneObject obj, TweenRequest req) {
-  requestTween(e_, obj, TweenKind::move, std::move(req));
+void Stage::tweenMove(SceneObject obj, const Tween& req) {
+  requestTween(e_, obj, TweenKind::move, req);
 }
-void Stage::tweenRotate(SceneObject obj, TweenRequest req) {
-  requestTween(e_, obj, TweenKind::rotate, std::move(req));
+void Stage::tweenRotate(SceneObject obj, const Tween& req) {
+  requestTween(e_, obj, TweenKind::rotate, req);
 }
-void Stage::tweenScale(SceneObject obj, TweenRequest req) {
-  requestTween(e_, obj, TweenKind::scale, std::move(req));
+void Stage::tweenScale(SceneObject obj, const Tween& req) {
+  requestTween(e_, obj, TweenKind::scale, req);
 }
-void Stage::tweenShakeScale(SceneObject obj, TweenRequest req) {
-  requestTween(e_, obj, TweenKind::shake, std::move(req));
+void Stage::tweenShakeScale(SceneObject obj, const Tween& req) {
+  requestTween(e_, obj, TweenKind::shake, req);
 }
 
 void Stage::tweenStop(SceneObject obj) {
@@ -289,6 +304,10 @@ AdService& Stage::ads() {
 
 const Settings& Stage::settings() const {
   return *e_.services().settings;
+}
+
+GameStateBase& Stage::gameState() {
+  return e_.gameState();
 }
 
 }  // namespace loaf

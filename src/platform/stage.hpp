@@ -1,6 +1,7 @@
 // Stage: the one facade through which the game reaches the platform. Scene objects, sprites and
 // buttons, tweens, sound and particles, timing, scenes and the system. Every operation on a dead or
-// missing object does nothing.
+// missing object does nothing; the game's behaviours (SceneBehaviour) reach it by object name and report
+// a name that resolves to nothing.
 #pragma once
 
 #include <string>
@@ -19,14 +20,17 @@ class Behaviour;
 class PrefStore;
 class AdService;
 struct Settings;
+struct GameStateBase;
 
 class Stage {
  public:
   explicit Stage(Engine& engine) : e_(engine) {}
 
   // Scene objects.
-  SceneObject find(std::string_view name) const;  // active objects only; names are case-sensitive
-  std::vector<SceneObject> findAllWithTag(std::string_view tag) const;
+  // By exact name (case-sensitive): the active object of that name, else an inactive one (panels shown
+  // later, objects a step switches on).
+  SceneObject find(std::string_view name) const;
+  std::vector<SceneObject> findAllWithTag(std::string_view tag) const;  // active objects only
   std::string nameOf(SceneObject obj) const;
   bool isActive(SceneObject obj) const;
   void setActive(SceneObject obj, bool on);
@@ -61,10 +65,10 @@ class Stage {
   void setText(SceneObject obj, const std::string& text);
 
   // Tweens.
-  void tweenMove(SceneObject obj, TweenRequest req);
-  void tweenRotate(SceneObject obj, TweenRequest req);
-  void tweenScale(SceneObject obj, TweenRequest req);
-  void tweenShakeScale(SceneObject obj, TweenRequest req);
+  void tweenMove(SceneObject obj, const Tween& req);
+  void tweenRotate(SceneObject obj, const Tween& req);
+  void tweenScale(SceneObject obj, const Tween& req);
+  void tweenShakeScale(SceneObject obj, const Tween& req);
   void tweenStop(SceneObject obj);
   void tweenPause(SceneObject obj);
   void tweenResume(SceneObject obj);
@@ -89,6 +93,8 @@ class Stage {
   PrefStore& prefs();
   AdService& ads();
   const Settings& settings() const;
+  // What the game keeps for the whole run (the game's own record, made by its registry).
+  GameStateBase& gameState();
 
   Engine& engine() { return e_; }
 

@@ -1,9 +1,39 @@
 #include "platform/engine/behaviour.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/engine/engine.hpp"
 #include "platform/engine/registry.hpp"
 #include "platform/stage.hpp"
 
 namespace loaf {
+
+BehaviourBirth*& BehaviourBirth::current() {
+  static BehaviourBirth* birth = nullptr;
+  return birth;
+}
+
+Behaviour::Behaviour() {
+  if (BehaviourBirth* birth = BehaviourBirth::current()) {
+    stage_ = birth->stage;
+    type_ = birth->type;
+  }
+}
+
+Stage& Behaviour::stage() const {
+  if (!stage_) {
+    std::fputs("loaf: a behaviour made outside any engine used the stage\n", stderr);
+    std::abort();
+  }
+  // The engine marks a behaviour born once its constructor is done.
+  if (!self_.valid() && BehaviourBirth::current()) {
+    stage_->engine().fault(type_ +
+                           ": uses the stage in its constructor; constructors only register steps, "
+                           "the scene's work starts in start()");
+  }
+  return *stage_;
+}
 
 bool Behaviour::callStep(std::string_view name, std::optional<int> arg) {
   auto it = steps_.find(name);
@@ -19,22 +49,57 @@ std::vector<std::string> Behaviour::stepNames() const {
   return out;
 }
 
+std::vector<std::string> Behaviour::routineNames() const {
+  std::vector<std::string> out;
+  for (const auto& [name, fn] : routines_) out.push_back(name);
+  return out;
+}
+
+std::string Behaviour::who() const {
+  std::string out = type_;
+  if (stage_ && self_.valid()) out += " on \"" + stage_->nameOf(self_) + "\"";
+  return out;
+}
+
+void Behaviour::fault(const std::string& what) const {
+  if (stage_) stage_->engine().fault(who() + ": " + what);
+}
+
+const std::string* Behaviour::nameOf(const MemberKey& key, const char* use) const {
+  for (const auto& [k, name] : memberNames_) {
+    if (k == key) return &name;
+  }
+  fault(std::string(use) + ": the member is not registered as a step or routine in the constructor");
+  return nullptr;
+}
+
 void Behaviour::startSequence(Sequence seq) {
-  stage_->startSequence(*this, std::move(seq));
+  stage().startSequence(*this, std::move(seq));
 }
 
 void Behaviour::startSequence(std::string_view routineName) {
   auto it = routines_.find(routineName);
-  if (it == routines_.end()) return;
-  stage_->startSequence(*this, it->second(), std::string(routineName));
+  if (it == routines_.end()) {
+    fault("startSequence(\"" + std::string(routineName) + "\"): no routine of that name");
+    return;
+  }
+  stage().startSequence(*this, it->second(), std::string(routineName));
 }
 
 void Behaviour::stopSequence(std::string_view name) {
-  stage_->stopSequence(*this, name);
+  if (!hasRoutine(name)) {
+    fault("stopSequence(\"" + std::string(name) + "\"): no routine of that name");
+    return;
+  }
+  stage().stopSequence(*this, name);
 }
 
 void Behaviour::callLater(std::string_view stepName, double seconds) {
-  stage_->callLater(*this, stepName, seconds);
+  if (!hasStep(stepName)) {
+    fault("callLater(\"" + std::string(stepName) + "\"): no step of that name");
+    return;
+  }
+  stage().callLater(*this, stepName, seconds);
 }
 
 SceneObject BehaviourSettings::object(const std::string& name) const {

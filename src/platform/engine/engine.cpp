@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -120,7 +121,34 @@ Engine::Engine(EngineConfig config, const BehaviourRegistry& registry, EngineSer
     ownSettings_ = std::make_unique<Settings>(Settings::defaults());
     services_.settings = ownSettings_.get();
   }
+  state_ = registry_.makeState ? registry_.makeState() : std::make_unique<GameStateBase>();
   setViewport(config_.viewportWidth, config_.viewportHeight);
+}
+
+void Engine::fault(const std::string& message) {
+  const std::string line = "scene " + std::to_string(scene_) + ": " + message;
+  if (std::find(faults_.begin(), faults_.end(), line) != faults_.end()) return;
+  faults_.push_back(line);
+  if (onFault) {
+    onFault(line);
+  } else {
+    std::fprintf(stderr, "loaf: fault: %s\n", line.c_str());
+  }
+}
+
+std::unique_ptr<Behaviour> Engine::make(const BehaviourType& type, const BehaviourSettings& settings,
+                                        SceneObject obj) {
+  BehaviourBirth birth{&stage_, type.name};
+  BehaviourBirth* outer = BehaviourBirth::current();
+  BehaviourBirth::current() = &birth;
+  std::unique_ptr<Behaviour> b = type.make(settings);
+  BehaviourBirth::current() = outer;
+  b->type_ = type.name;
+  b->typeInfo_ = &type;
+  b->stage_ = &stage_;
+  b->self_ = obj;
+  b->id_ = gNextBehaviourId++;
+  return b;
 }
 
 Engine::~Engine() {
@@ -161,7 +189,19 @@ float Engine::random01() {
 
 bool Engine::loadNow(int index, std::string* error) {
   try {
-    return build(index, parseSceneFile(scenePath(index)), error);
+    const SceneDesc desc = parseSceneFile(scenePath(index));
+    if (registry_.sceneCheck) {
+      const std::vector<std::string> faults = registry_.sceneCheck(registry_, config_.assetsDir, index, desc);
+      if (!faults.empty()) {
+        if (error) {
+          *error = faults.front();
+          if (faults.size() > 1)
+            *error += " (and " + std::to_string(faults.size() - 1) + " more: loaf --check-scenes)";
+        }
+        return false;
+      }
+    }
+    return build(index, desc, error);
   } catch (const SceneFileError& e) {
     if (error) *error = e.what();
     return false;
@@ -308,11 +348,7 @@ bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
           settings.objects[f.name] = firstByName[bd.settings[f.name].get<std::string>()];
         }
       }
-      std::unique_ptr<Behaviour> b = type->make(settings);
-      b->type_ = bd.type;
-      b->stage_ = &stage_;
-      b->self_ = handles[i];
-      b->id_ = gNextBehaviourId++;
+      std::unique_ptr<Behaviour> b = make(*type, settings, handles[i]);
       if (type->controller && !controller_.valid()) controller_ = handles[i];
       created.push_back(b.get());
       world_.get(handles[i])->behaviours.push_back(std::move(b));
@@ -521,14 +557,20 @@ void Engine::release(float sx, float sy) {
 }
 
 void Engine::callStep(SceneObject target, const std::string& step, std::optional<int> arg) {
+  bool reached = false;
+  const Object* t = world_.get(target);
+  const std::string name = t ? t->name : std::string();
   for (std::size_t i = 0;; ++i) {
     Object* o = world_.get(target);
     if (!o || i >= o->behaviours.size()) break;
     Behaviour* b = o->behaviours[i].get();
     if (b->removed_ || !b->hasStep(step)) continue;
+    reached = true;
     trace_.emit("step", o->name, step);
     b->callStep(step, arg);
   }
+  if (!reached && world_.alive(target))
+    fault("no behaviour on \"" + name + "\" has the step \"" + step + "\"");
 }
 
 void Engine::callStepOn(Behaviour& b, const std::string& step, std::optional<int> arg) {
@@ -540,12 +582,9 @@ void Engine::callStepOn(Behaviour& b, const std::string& step, std::optional<int
 Behaviour* Engine::attach(SceneObject obj, const std::string& typeName) {
   Object* o = world_.get(obj);
   const BehaviourType* type = registry_.find(typeName);
+  if (!type) fault("attach: no behaviour type \"" + typeName + "\"");
   if (!o || !type) return nullptr;
-  std::unique_ptr<Behaviour> b = type->make(BehaviourSettings{});
-  b->type_ = typeName;
-  b->stage_ = &stage_;
-  b->self_ = obj;
-  b->id_ = gNextBehaviourId++;
+  std::unique_ptr<Behaviour> b = make(*type, BehaviourSettings{}, obj);
   Behaviour* raw = b.get();
   o->behaviours.push_back(std::move(b));
   trace_.emit("attach", o->name, typeName);
@@ -593,7 +632,8 @@ void Engine::endOfFrame() {
   runDestroys();
   std::vector<std::pair<SceneObject, std::uint64_t>> detaches;
   detaches.swap(toDetach_);
-  for (auto [obj, id] : detaches) {
+  for (const auto& [obj, detachedId] : detaches) {
+    const std::uint64_t id = detachedId;
     Object* o = world_.get(obj);
     if (!o) continue;
     auto it =

@@ -105,10 +105,20 @@ class Engine {
   void stopParticles(SceneObject obj);
   std::mt19937& particleRandom() { return particleRng_; }
   PrefStore& prefs() { return *tracedPrefs_; }
+  GameStateBase& gameState() { return *state_; }
+
+  // A mistake in scene code (a name no object carries, a step no behaviour has, ...). Reported once per
+  // message, prefixed with the scene: to onFault when set (the window logs it and plays on), else kept
+  // for the headless runner, which fails the run after the frame.
+  void fault(const std::string& message);
+  const std::vector<std::string>& faults() const { return faults_; }
+  std::function<void(const std::string& message)> onFault;
 
  private:
   class Host;
   bool build(int index, const SceneDesc& desc, std::string* error);
+  std::unique_ptr<Behaviour> make(const BehaviourType& type, const BehaviourSettings& settings,
+                                  SceneObject obj);
   void unloadScene();
   void removeNow(SceneObject obj);
   void startPending();
@@ -134,6 +144,8 @@ class Engine {
   std::unique_ptr<PrefStore> tracedPrefs_;
   std::unique_ptr<AdService> ownAds_;
   std::unique_ptr<Settings> ownSettings_;
+  std::unique_ptr<GameStateBase> state_;
+  std::vector<std::string> faults_;
   std::mt19937 rng_;
   std::mt19937 particleRng_;
 
@@ -144,7 +156,6 @@ class Engine {
   std::vector<std::pair<SceneObject, std::uint64_t>> toStart_;
   std::vector<SceneObject> toDestroy_;
   std::vector<std::pair<SceneObject, std::uint64_t>> toDetach_;
-  std::uint64_t nextBehaviourId_ = 1;
   std::uint64_t platformFrames_ = 0;
   bool audioPaused_ = false;
 

@@ -1,16 +1,28 @@
 // The behaviour types the game offers to scene files and to `attach`, with what each needs from a scene:
 // its settings (object fields bound by name, strings, numbers) and the object names and tags it uses.
+//
+// Each behaviour class declares that once, beside itself, as a static `needs`:
+//
+//   static inline const Needs needs{.names = {"truck", "tyre1"}, .uses = {&Drag::needs}};
+//
+// The registry merges it with what the class's base declares (`baseNeeds()`) and with the needs of the
+// behaviours it attaches (`uses`). The scene check holds every scene file against the merged needs, and a
+// name that code looks up without declaring it is a fault the first time the line runs.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <type_traits>
+#include <typeindex>
 #include <vector>
 
 #include "platform/engine/behaviour.hpp"
+#include "platform/engine/scene_file.hpp"
 #include "platform/engine/scene_object.hpp"
 
 namespace loaf {
@@ -19,6 +31,21 @@ struct FieldSpec {
   enum class Kind { object, string, number, integer };
   std::string name;
   Kind kind = Kind::string;
+};
+using Field = FieldSpec::Kind;
+
+struct Needs {
+  std::vector<FieldSpec> fields{};      // settings the scene file gives
+  std::vector<std::string> names{};     // objects every scene with this behaviour must hold
+  std::vector<std::string> tags{};      // tags it looks up
+  std::vector<std::string> optional{};  // names it may use, only when the scene binds a step that does
+  std::vector<std::string> optionalTags{};
+  std::vector<const Needs*> uses{};  // the needs of the behaviours it attaches
+};
+
+// What the game keeps for the whole run; the game derives its own record from it.
+struct GameStateBase {
+  virtual ~GameStateBase() = default;
 };
 
 // A placed behaviour's settings after loading: object fields are resolved to handles.
@@ -40,33 +67,131 @@ struct BehaviourType {
   std::vector<std::string> needsNames;  // objects the behaviour finds by name
   std::vector<std::string> needsTags;   // tags it looks up
   bool controller = false;              // a scene controller: exactly one per scene
+  const Needs* own = nullptr;           // the class's own declaration, to match `uses` against
+  std::type_index cls = typeid(void);
+  std::set<std::string, std::less<>> declaredNames;  // everything it may look up, optional names too
+  std::set<std::string, std::less<>> declaredTags;
+  std::set<const Needs*> attaches;  // whose needs it declared it uses
+
+  bool declaresName(std::string_view n) const { return declaredNames.count(n) > 0; }
+  bool declaresTag(std::string_view t) const { return declaredTags.count(t) > 0; }
 };
+
+namespace detail {
+
+template <class T>
+concept HasNeeds = requires {
+  T::needs;
+};
+template <class T>
+concept HasBaseNeeds = requires {
+  T::baseNeeds();
+};
+
+inline void merge(BehaviourType& t, const Needs& n, bool required) {
+  for (const FieldSpec& f : n.fields) {
+    bool have = false;
+    for (const FieldSpec& g : t.fields) have = have || g.name == f.name;
+    if (!have) t.fields.push_back(f);
+  }
+  for (const std::string& name : n.names) {
+    t.declaredNames.insert(name);
+    if (required && std::find(t.needsNames.begin(), t.needsNames.end(), name) == t.needsNames.end())
+      t.needsNames.push_back(name);
+  }
+  for (const std::string& tag : n.tags) {
+    t.declaredTags.insert(tag);
+    if (required && std::find(t.needsTags.begin(), t.needsTags.end(), tag) == t.needsTags.end())
+      t.needsTags.push_back(tag);
+  }
+  for (const std::string& name : n.optional) t.declaredNames.insert(name);
+  for (const std::string& tag : n.optionalTags) t.declaredTags.insert(tag);
+  for (const Needs* u : n.uses) {
+    if (!u || !t.attaches.insert(u).second) continue;
+    merge(t, *u, required);
+  }
+}
+
+}  // namespace detail
 
 class BehaviourRegistry {
  public:
   void add(BehaviourType type) { types_[type.name] = std::move(type); }
+
+  // A scene controller: exactly one per scene, on the object the scene table names.
+  template <class T>
+  void controller(std::string name) {
+    add(typeOf<T>(std::move(name), true));
+  }
+  // A behaviour that scene files place or code attaches.
+  template <class T>
+  void behaviour(std::string name) {
+    add(typeOf<T>(std::move(name), false));
+  }
+
+  // Older form for tests: the needs given here instead of beside the class.
   template <class T>
   void add(std::string name, std::vector<FieldSpec> fields = {}, std::vector<std::string> needsNames = {},
            std::vector<std::string> needsTags = {}, bool controller = false) {
-    add(BehaviourType{name,
-                      [](const BehaviourSettings& s) -> std::unique_ptr<Behaviour> {
-                        if constexpr (std::is_constructible_v<T, const BehaviourSettings&>) {
-                          return std::make_unique<T>(s);
-                        } else {
-                          (void)s;
-                          return std::make_unique<T>();
-                        }
-                      },
-                      std::move(fields), std::move(needsNames), std::move(needsTags), controller});
+    BehaviourType t = typeOf<T>(std::move(name), controller);
+    detail::merge(
+        t, Needs{.fields = std::move(fields), .names = std::move(needsNames), .tags = std::move(needsTags)},
+        true);
+    add(std::move(t));
   }
-  const BehaviourType* find(const std::string& name) const {
+
+  const BehaviourType* find(std::string_view name) const {
     auto it = types_.find(name);
     return it == types_.end() ? nullptr : &it->second;
   }
-  const std::map<std::string, BehaviourType>& all() const { return types_; }
+  const std::map<std::string, BehaviourType, std::less<>>& all() const { return types_; }
+  const BehaviourType* findClass(std::type_index cls) const {
+    for (const auto& [name, type] : types_) {
+      if (type.cls == cls) return &type;
+    }
+    return nullptr;
+  }
+
+  // The game's record of what outlives a scene; each engine makes its own.
+  template <class T>
+  void gameState() {
+    makeState = [] { return std::unique_ptr<GameStateBase>(std::make_unique<T>()); };
+  }
+  std::function<std::unique_ptr<GameStateBase>()> makeState;
+
+  // The game's checks of a scene file, run on every load from a file before the old scene goes; each
+  // message names the file and the problem.
+  std::function<std::vector<std::string>(const BehaviourRegistry&, const std::string& assetsDir, int index,
+                                         const SceneDesc& desc)>
+      sceneCheck;
 
  private:
-  std::map<std::string, BehaviourType> types_;
+  template <class T>
+  static BehaviourType typeOf(std::string name, bool controller) {
+    BehaviourType t;
+    t.name = std::move(name);
+    t.controller = controller;
+    t.cls = typeid(T);
+    t.make = [](const BehaviourSettings& s) -> std::unique_ptr<Behaviour> {
+      if constexpr (std::is_constructible_v<T, const BehaviourSettings&>) {
+        return std::make_unique<T>(s);
+      } else {
+        (void)s;
+        return std::make_unique<T>();
+      }
+    };
+    if constexpr (detail::HasBaseNeeds<T>) detail::merge(t, T::baseNeeds(), true);
+    if constexpr (detail::HasNeeds<T>) {
+      t.own = &T::needs;
+      detail::merge(t, T::needs, true);
+    }
+    return t;
+  }
+
+  std::map<std::string, BehaviourType, std::less<>> types_;
 };
+
+// What main hands the platform: a function that registers the game's behaviour types.
+using GameRegistration = std::function<void(BehaviourRegistry&)>;
 
 }  // namespace loaf

@@ -1,7 +1,7 @@
 // Sequences: a controller's scripted routines written as C++20 coroutines.
 //
 //   Sequence placeStack1() {
-//     tweenMove("stack1", {{"x", 3.53}, {"time", 0.5}});
+//     tweenMove("stack1", {.x = 3.53, .time = 0.5});
 //     co_await wait(0.6);
 //     setParent("stack1", "truck");
 //   }

@@ -226,12 +226,29 @@ std::string TweenRequest::describe(const std::function<std::string(SceneObject)>
   return out;
 }
 
+TweenRequest Tween::request() const {
+  TweenRequest r;
+  if (x) r.set("x", *x);
+  if (y) r.set("y", *y);
+  if (z) r.set("z", *z);
+  if (position) r.set("position", *position);
+  if (scale) r.set("scale", *scale);
+  if (time) r.set("time", *time);
+  if (speed) r.set("speed", *speed);
+  if (ease) r.set("easetype", *ease);
+  if (loop) r.set("looptype", *loop);
+  if (local) r.set("islocal", *local);
+  if (!oncomplete.empty()) r.set("oncomplete", oncomplete);
+  if (oncompletetarget) r.set("oncompletetarget", *oncompletetarget);
+  return r;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // TweenSystem
 
 namespace {
 
-struct Tween {
+struct ActiveTween {
   SceneObject obj;
   TweenKind kind = TweenKind::move;
   TweenRequest req;
@@ -283,14 +300,14 @@ Vec3 axisTargets(const TweenRequest& req, const Vec3& start) {
 struct TweenSystem::Impl {
   // Every tween in request order. Entries are only marked removed while an update runs and swept at
   // its end, so the loop over them stays valid whatever a completion step does.
-  std::vector<std::unique_ptr<Tween>> list;
+  std::vector<std::unique_ptr<ActiveTween>> list;
   // The live (not removed) tweens of each object.
-  std::unordered_map<SceneObject, std::vector<Tween*>> byObject;
+  std::unordered_map<SceneObject, std::vector<ActiveTween*>> byObject;
   std::size_t live = 0;
   bool updating = false;
   bool swept = true;  // no removed entries in `list`
 
-  void remove(Tween* t) {
+  void remove(ActiveTween* t) {
     if (t->removed) return;
     t->removed = true;
     swept = false;
@@ -304,9 +321,9 @@ struct TweenSystem::Impl {
   void removeAll(SceneObject obj) {
     auto it = byObject.find(obj);
     if (it == byObject.end()) return;
-    std::vector<Tween*> mine = std::move(it->second);
+    std::vector<ActiveTween*> mine = std::move(it->second);
     byObject.erase(it);
-    for (Tween* t : mine) {
+    for (ActiveTween* t : mine) {
       t->removed = true;
       --live;
     }
@@ -316,14 +333,14 @@ struct TweenSystem::Impl {
 
   void sweep() {
     if (swept) return;
-    std::erase_if(list, [](const std::unique_ptr<Tween>& t) { return t->removed; });
+    std::erase_if(list, [](const std::unique_ptr<ActiveTween>& t) { return t->removed; });
     swept = true;
   }
 
-  Tween* begunOfKind(const Tween& t) const {
+  ActiveTween* begunOfKind(const ActiveTween& t) const {
     auto it = byObject.find(t.obj);
     if (it == byObject.end()) return nullptr;
-    for (Tween* other : it->second) {
+    for (ActiveTween* other : it->second) {
       if (other != &t && other->begun && other->kind == t.kind) return other;
     }
     return nullptr;
@@ -331,8 +348,8 @@ struct TweenSystem::Impl {
 
   // Reads the start values and works out the run. Returns false when the tween is dropped because an
   // identical one is already running.
-  bool begin(Tween& t, TweenHost& host) {
-    if (Tween* old = begunOfKind(t)) {
+  bool begin(ActiveTween& t, TweenHost& host) {
+    if (ActiveTween* old = begunOfKind(t)) {
       if (old->req.sameAs(t.req)) return false;
       remove(old);
     }
@@ -379,7 +396,7 @@ struct TweenSystem::Impl {
   }
 
   // Advances one frame; true when this frame ended a run.
-  bool advance(Tween& t, TweenHost& host, int fps) {
+  bool advance(ActiveTween& t, TweenHost& host, int fps) {
     ++t.framesInRun;
     const double elapsed = static_cast<double>(t.framesInRun) / fps;
     const bool done = elapsed >= t.duration - kEndMargin;
@@ -412,7 +429,7 @@ struct TweenSystem::Impl {
 
     // Begin the pending tweens that are due, in request order.
     for (std::size_t i = 0; i < count; ++i) {
-      Tween& t = *list[i];
+      ActiveTween& t = *list[i];
       if (t.removed || t.begun) continue;
       if (!host.alive(t.obj)) {
         remove(&t);
@@ -424,7 +441,7 @@ struct TweenSystem::Impl {
 
     // Advance every running tween by one frame; finish runs and call completions.
     for (std::size_t i = 0; i < count; ++i) {
-      Tween* t = list[i].get();  // stays allocated until the sweep below
+      ActiveTween* t = list[i].get();  // stays allocated until the sweep below
       if (t->removed || !t->begun) continue;
       if (!host.alive(t->obj)) {
         remove(t);
@@ -457,7 +474,7 @@ TweenSystem::TweenSystem() : impl_(std::make_unique<Impl>()) {}
 TweenSystem::~TweenSystem() = default;
 
 void TweenSystem::request(SceneObject obj, TweenKind kind, TweenRequest req, std::int64_t frame) {
-  auto t = std::make_unique<Tween>();
+  auto t = std::make_unique<ActiveTween>();
   t->obj = obj;
   t->kind = kind;
   t->req = std::move(req);
@@ -482,13 +499,13 @@ void TweenSystem::stop(SceneObject obj) {
 void TweenSystem::pause(SceneObject obj) {
   auto it = impl_->byObject.find(obj);
   if (it == impl_->byObject.end()) return;
-  for (Tween* t : it->second) t->paused = true;
+  for (ActiveTween* t : it->second) t->paused = true;
 }
 
 void TweenSystem::resume(SceneObject obj) {
   auto it = impl_->byObject.find(obj);
   if (it == impl_->byObject.end()) return;
-  for (Tween* t : it->second) t->paused = false;
+  for (ActiveTween* t : it->second) t->paused = false;
 }
 
 bool TweenSystem::hasTweens(SceneObject obj) const {

@@ -86,6 +86,30 @@ class TweenRequest {
   std::vector<Entry> entries_;
 };
 
+// A request as game code writes it: typed fields, so a misspelt key or a value of the wrong type does
+// not compile. Designated initializers keep the fields' order:
+//
+//   tweenMove("truck", {.x = -2.25, .time = 3, .ease = EaseCurve::linear});
+//
+// Fields left out take the tween rules' defaults. The trace lists the given fields in this order.
+struct Tween {
+  std::optional<double> x{};
+  std::optional<double> y{};
+  std::optional<double> z{};
+  std::optional<Vec3> position{};
+  std::optional<Vec3> scale{};
+  std::optional<double> time{};
+  std::optional<double> speed{};
+  std::optional<EaseCurve> ease{};
+  std::optional<LoopMode> loop{};
+  std::optional<bool> local{};
+  std::string oncomplete{};  // a step of a behaviour on the completion target
+  std::optional<SceneObject> oncompletetarget{};
+
+  // The same request as key/value pairs, keys as the trace prints them.
+  TweenRequest request() const;
+};
+
 // What the tween system needs from the world it animates.
 class TweenHost {
  public:

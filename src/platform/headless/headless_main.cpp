@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "platform/cli.hpp"
 #include "platform/headless/scenario.hpp"
@@ -58,8 +60,13 @@ void runMonkey(Scenario& sc, Engine& e, int events, std::uint32_t seed) {
 
 }  // namespace
 
-int runHeadless(const Options& o, const char* argv0) {
+int runHeadless(const Options& o, const char* argv0, const GameRegistration& game) {
+  if (o.autoplay) {
+    std::fputs("loaf: --autoplay is not built yet\n", stderr);
+    return 2;
+  }
   SessionConfig config;
+  config.registerGame = game;
   config.assetsDir = findAssetsDir(argv0);
   config.settingsFile = o.settingsFile;
   config.prefsFile = o.prefsFile ? *o.prefsFile : defaultPrefsFile();
@@ -77,11 +84,18 @@ int runHeadless(const Options& o, const char* argv0) {
   Engine& engine = session->engine();
   std::ostream& out = std::cout;
   if (o.trace) {
-    engine.trace().addListener([&out](const std::string& line) { out << line << '\n'; });
+    engine.trace().addListener([](const std::string& line) { std::cout << line << '\n'; });
   }
   std::string loadError;
   engine.onLoadError = [&loadError](const std::string& message) {
     if (loadError.empty()) loadError = message;
+  };
+  // A mistake in scene code fails the run once the frame it happened in is over.
+  std::vector<std::string> faults;
+  engine.onFault = [&faults](const std::string& message) { faults.push_back(message); };
+  auto reportFaults = [&faults] {
+    for (const std::string& f : faults) std::fprintf(stderr, "loaf: fault: %s\n", f.c_str());
+    return 1;
   };
 
   engine.trace().setScene(o.scene);
@@ -96,7 +110,8 @@ int runHeadless(const Options& o, const char* argv0) {
   sc.setScreenshot(
       [&engine](const std::string& file, std::string& why) { return renderToPng(engine, file, why); });
   if (o.untilTime) sc.setUntilTime(*o.untilTime);
-  sc.stopRequested = [&loadError] { return !loadError.empty(); };
+  sc.stopRequested = [&loadError, &faults] { return !loadError.empty() || !faults.empty(); };
+  if (!faults.empty()) return reportFaults();
 
   int status = 0;
   if (!o.script.empty()) {
@@ -112,13 +127,14 @@ int runHeadless(const Options& o, const char* argv0) {
     }
     std::string why;
     status = sc.run(*in, o.script == "-" ? "stdin" : o.script, why);
-    if (status != 0 && loadError.empty()) std::fprintf(stderr, "loaf: %s\n", why.c_str());
+    if (status != 0 && loadError.empty() && faults.empty()) std::fprintf(stderr, "loaf: %s\n", why.c_str());
   }
   if (status == 0 && o.monkey) runMonkey(sc, engine, *o.monkey, o.seed);
   if (status == 0 && o.untilTime && !sc.stopped()) {
     while (!sc.stopped()) sc.step();
   }
   out.flush();
+  if (!faults.empty()) return reportFaults();
   if (!loadError.empty()) {
     std::fprintf(stderr, "loaf: %s\n", loadError.c_str());
     return 2;

@@ -57,14 +57,9 @@ bool SdlApp::init(const WindowOptions& o, std::string& error, int& status) {
   app_ = std::make_unique<App>(*host_, session_->engine(), o.app);
 
   Engine& e = session_->engine();
-  e.onLoadError = [this](const std::string& message) {
-    if (app_ && app_->reloading()) {
-      // A scene file being edited: say what is wrong and keep playing the scene as it was.
-      std::fprintf(stderr, "loaf: warning: %s\n", message.c_str());
-      return;
-    }
-    if (loadError_.empty()) loadError_ = message;
-  };
+  // Once the game is up, a scene that cannot be loaded (or a scene file being edited, for F5) is
+  // reported and the game stays where it was: a child must never see it quit.
+  e.onLoadError = [](const std::string& message) { std::fprintf(stderr, "loaf: %s\n", message.c_str()); };
   e.trace().setScene(o.scene);
   e.trace().emit("load", o.scene);
   if (!e.loadNow(o.scene, &error)) {
@@ -76,14 +71,7 @@ bool SdlApp::init(const WindowOptions& o, std::string& error, int& status) {
 
 bool SdlApp::frame() {
   if (!app_) return false;
-  const bool more = app_->frame();
-  if (!loadError_.empty()) {
-    std::fprintf(stderr, "loaf: %s\n", loadError_.c_str());
-    loadError_.clear();
-    status_ = 2;
-    return false;
-  }
-  return more;
+  return app_->frame();
 }
 
 int SdlApp::quit() {
@@ -222,8 +210,9 @@ std::string defaultPrefsFile() {
   return file;
 }
 
-int runWindow(const Options& options, const char* argv0) {
+int runWindow(const Options& options, const char* argv0, const GameRegistration& game) {
   WindowOptions w;
+  w.session.registerGame = game;
   w.session.assetsDir = findAssetsDir(argv0);
   w.session.settingsFile = options.settingsFile;
   w.session.prefsFile = options.prefsFile ? *options.prefsFile : defaultPrefsFile();

@@ -60,7 +60,6 @@ class SdlApp {
   std::unique_ptr<SdlHost> host_;
   std::unique_ptr<Session> session_;
   std::unique_ptr<App> app_;
-  std::string loadError_;
   int status_ = 0;
 };
 

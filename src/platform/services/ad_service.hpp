@@ -29,7 +29,6 @@ class AdService {
   // State the game keeps here.
   std::string bannerUnitId;
   std::string interstitialUnitId;
-  bool setUpDone = false;
 
   // The game's calls. Each is traced as "ad OP".
   void prepareBanner();
@@ -40,13 +39,13 @@ class AdService {
   void hideBanner();
 
   // The platform's side.
-  void update(double seconds);        // loading, and how long a full-screen ad has been up
-  bool bannerVisible() const;         // prepared, loaded and not hidden
+  void update(double seconds);  // loading, and how long a full-screen ad has been up
+  bool bannerVisible() const;   // prepared, loaded and not hidden
   Cover cover() const { return cover_; }
   bool coversGame() const { return cover_ != Cover::nothing; }
   double coverSeconds() const { return coverSeconds_; }
-  bool canClose() const;              // the close control of the full-screen ad works
-  void close();                       // a parent closed the full-screen ad (ignored until canClose)
+  bool canClose() const;  // the close control of the full-screen ad works
+  void close();           // a parent closed the full-screen ad (ignored until canClose)
   // Headless runs have nobody to close an ad: it then closes itself as soon as it may be closed.
   void setAutoClose(bool on) { autoClose_ = on; }
   Network network() const { return network_; }

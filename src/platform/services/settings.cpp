@@ -170,6 +170,9 @@ Settings Settings::load(const std::string& path) {
     } else if (key == "mute") {
       if (!value.is_boolean()) fail(path, key, "must be true or false, not " + typeName(value));
       s.mute = value.get<bool>();
+    } else if (key == "parentalGate") {
+      if (!value.is_boolean()) fail(path, key, "must be true or false, not " + typeName(value));
+      s.parentalGate = value.get<bool>();
     } else {
       fail(path, key, "unknown setting");
     }

@@ -18,6 +18,7 @@ struct Settings {
   std::string adNetwork;            // "none" or "house"
   float volume = 1.0f;              // master volume, 0..1
   bool mute = false;
+  bool parentalGate = true;         // a grown-up's press and hold before a page leaves the game
 
   static Settings defaults();
   // Reads a JSON object whose keys are the field names above; unknown keys and wrong types are

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "frame/scene_check.hpp"
 #include "temp_dir.hpp"
@@ -87,12 +88,12 @@ TEST(SceneCheck, AMissingOrBrokenFileIsAFault) {
   EXPECT_TRUE(mentions(faultsOf(dir, 1), "scene_1.json: cannot open the file"));
 }
 
-// The game's own scenes: everything built so far checks out; the rest is only "not built yet". The
-// bakery's scenes are built: none of them may even be missing its controller.
+// The game's own scenes: everything built so far checks out; the rest is only "not built yet".
 TEST(SceneCheck, TheGamesScenesHoldWhatTheirControllersNeed) {
+  // The front end, the field and the bakery are built: nothing of theirs may be missing.
+  const std::set<int> built{0, 1, 2, 3, 4, 5, 6, 7, 13, 14, 15, 16, 17, 18, 20};
   for (const SceneFault& f : checkScenes(LOAF_SOURCE_ASSETS)) {
-    const bool bakery = f.scene >= 13 && f.scene <= 18;
-    EXPECT_TRUE(f.notBuilt && !bakery) << f.message;
+    EXPECT_TRUE(f.notBuilt && !built.count(f.scene)) << f.message;
   }
 }
 

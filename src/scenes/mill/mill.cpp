@@ -1,10 +1,12 @@
 #include "scenes/mill/mill.hpp"
 
+#include "interaction/drag.hpp"
+
 namespace loaf {
 
 // One line per controller: r.controller<Script_N>("Script_N");
 void registerMillScenes(BehaviourRegistry& r) {
-  (void)r;
+  r.behaviour<Drag>("Drag");
 }
 
 }  // namespace loaf

@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/game.hpp"
-#include "frame/scene_table.hpp"
 #include "platform/services/ad_service.hpp"
 #include "platform/session.hpp"
 #include "scene_rig.hpp"
@@ -32,9 +30,8 @@ constexpr double kFrame = 1.0 / 60.0;
 constexpr const char* kStoreUrl = "https://example.org/store/field-to-loaf";
 constexpr const char* kPrivacyUrl = "https://example.org/privacy/field-to-loaf";
 
-// A folder holding the game's own front-end scenes, art and sounds, the stage scenes they lead to (2, 3,
-// 13, 18; a small stand-in for each one this build has no controller for yet), and a settings file with
-// addresses of our own. Removed at exit.
+// A folder holding the game's own front-end scenes, art and sounds, the stand-ins for the stage
+// scenes they lead to (2, 3, 13, 18), and a settings file with addresses of our own. Removed at exit.
 struct FrontEndAssets {
   fs::path dir;
   FrontEndAssets() {
@@ -44,12 +41,7 @@ struct FrontEndAssets {
     const fs::path real = LOAF_SOURCE_ASSETS;
     const fs::path standIns = fs::path(LOAF_FIXTURES) / "game" / "scenes";
     for (int n : {0, 1, 20}) fs::copy_file(real / "scenes" / sceneFile(n), dir / "scenes" / sceneFile(n));
-    BehaviourRegistry built;
-    registerGameBehaviours(built);
-    for (int n : {2, 3, 13, 18}) {
-      const bool isBuilt = built.find(kScenes[static_cast<std::size_t>(n)].controller) != nullptr;
-      fs::copy_file((isBuilt ? real / "scenes" : standIns) / sceneFile(n), dir / "scenes" / sceneFile(n));
-    }
+    for (int n : {2, 3, 13, 18}) fs::copy_file(standIns / sceneFile(n), dir / "scenes" / sceneFile(n));
     fs::create_directory_symlink(real / "art", dir / "art");
     fs::create_directory_symlink(real / "sound", dir / "sound");
     std::ofstream(dir / "settings.json")

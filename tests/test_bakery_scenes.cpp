@@ -536,6 +536,100 @@ TEST(RatingDialog, SelectStarsOutsideTheRowEmptiesOrFillsIt) {
   }
 }
 
+// --- Scene 19, bread placing ---------------------------------------------------------------------
+
+TEST(BreadPlacing, EachBreadIsCarriedIntoTheBasketAndTheNextComesIn) {
+  SceneRig g(19);
+  // The first bread rides in with the belt turning, then pulses and can be carried.
+  g.at(1.0);
+  EXPECT_FALSE(g.anyStartingWith("attach bread1"));
+  ASSERT_TRUE(g.waitFor("step scene_20 applyDrag", 1.1));
+  EXPECT_NEAR(g.now() - g.started(), 2.0, kFrame);
+  EXPECT_NEAR(g.pos("bread1").x, -0.81, 1e-4);
+  g.frames(2);
+  EXPECT_TRUE(g.has("attach bread1 Drag"));
+  EXPECT_TRUE(g.has("attach bread1 ScaleBtnEffect"));
+  EXPECT_TRUE(g.has("tween.pause beltWheel1"));
+
+  const Rect basket = g.bounds("rect1");
+  const std::array<const char*, 3> breads = {"bread1", "bread2", "bread3"};
+  for (std::size_t k = 0; k < breads.size(); ++k) {
+    SCOPED_TRACE(breads[k]);
+    // Waiting on the belt under the basket, outside it, and on screen.
+    const Vec3 waiting = g.pos(breads[k]);
+    EXPECT_LT(waiting.y, basket.min.y);
+    EXPECT_GT(waiting.x, basket.min.x);
+    EXPECT_LT(waiting.x, basket.max.x);
+    const std::size_t from = g.lines.size();
+    g.run(std::string("drag ") + breads[k] + " rect1");
+    const auto drop = g.indexOf("step scene_20 placeBread", from);
+    ASSERT_TRUE(drop);
+    EXPECT_FALSE(g.indexOf("sound.play drop", *drop));
+    const double dropped = g.timeOf(*drop);
+    if (k < 2) {
+      // The next bread is live 2.5 s after the drop: 0.5 s to settle, 2 s to ride in.
+      const std::string next = std::string("attach ") + breads[k + 1] + " Drag";
+      ASSERT_TRUE(g.waitFor(next, 2.7));
+      EXPECT_NEAR(g.timeOf(*g.indexOf(next, from)) - dropped, 2.5, kFrame);
+    } else {
+      ASSERT_TRUE(g.waitFor("particles.play taskparticles", 0.6));
+      EXPECT_NEAR(g.timeOf(*g.indexOf("particles.play taskparticles", from)) - dropped, 0.5, kFrame);
+    }
+    // Settled in the basket.
+    const Vec3 at = g.pos(breads[k]);
+    EXPECT_GT(at.x, basket.min.x);
+    EXPECT_LT(at.x, basket.max.x);
+    EXPECT_GT(at.y, basket.min.y);
+  }
+  // Two side by side, the third on top between them.
+  EXPECT_FALSE(overlaps(g.bounds("bread1"), g.bounds("bread2")));
+  EXPECT_GT(g.pos("bread3").y, g.pos("bread1").y);
+  EXPECT_GT(g.pos("bread3").x, g.pos("bread1").x);
+  EXPECT_LT(g.pos("bread3").x, g.pos("bread2").x);
+  ASSERT_TRUE(g.waitFor("button nextButton on", 2.1));
+  g.run("tap nextButton\nwait 0.05");
+  EXPECT_TRUE(g.has("load 20"));
+}
+
+TEST(BreadPlacing, ABreadLetGoOutsideTheBasketGoesBackAndCountsForNothing) {
+  SceneRig g(19);
+  g.at(2.1);
+  const Vec3 home = g.pos("bread1");
+  g.run("drag bread1 nextButton\nwait 0.1");
+  EXPECT_TRUE(g.has("sound.play drop"));
+  EXPECT_FALSE(g.has("step scene_20 placeBread"));
+  EXPECT_NEAR(g.pos("bread1").x, home.x, 1e-4);
+  EXPECT_NEAR(g.pos("bread1").y, home.y, 1e-4);
+  // And it can still be carried in.
+  g.run("drag bread1 rect1");
+  EXPECT_EQ(g.count("step scene_20 placeBread"), 1);
+}
+
+TEST(BreadPlacing, OnlyTheBreadThatHasArrivedCanBeCarried) {
+  SceneRig g(19);
+  g.at(2.1);
+  g.run("drag bread1 rect1\nwait 1");
+  // bread2 is still riding in; it has no Drag yet.
+  const Vec3 riding = g.pos("bread2");
+  g.run("drag bread2 rect1\nwait 0.1");
+  EXPECT_EQ(g.count("step scene_20 placeBread"), 1);
+  EXPECT_GT(g.pos("bread2").x, riding.x);
+}
+
+TEST(BreadPlacing, AFourthPlaceBreadStartsNothing) {
+  SceneRig g(19);
+  g.at(2.1);
+  g.run(
+      "drag bread1 rect1\nuntil 3 attach bread2 Drag\ndrag bread2 rect1\nuntil 3 attach bread3 Drag\n"
+      "drag bread3 rect1");
+  g.run("wait 3");
+  const std::size_t from = g.lines.size();
+  g.e().callStep(g.find("scene_20"), "placeBread");
+  g.run("wait 1");
+  EXPECT_FALSE(g.anyStartingWith("tween move", from));
+  EXPECT_FALSE(g.anyStartingWith("particles.play", from));
+}
+
 // --- The chapter as a whole ----------------------------------------------------------------------
 
 // How a child plays each scene: the marked control as soon as it is live, then the next button.
@@ -549,18 +643,21 @@ const char* playThrough(int scene) {
       return "wait 0.1\ntap btnWheel1\nuntil 2 button btnWheel2 on\ntap btnWheel2\nuntil 4 button btnWheel2 "
              "on\n"
              "tap btnWheel2\nuntil 4 button btnWheel2 on\ntap btnWheel2\n";
+    case 19:
+      return "until 3 attach bread1 Drag\ndrag bread1 rect1\nuntil 3 attach bread2 Drag\ndrag bread2 rect1\n"
+             "until 3 attach bread3 Drag\ndrag bread3 rect1\n";
     default:
       return "until 3 button btnMachine on\ntap btnMachine\nuntil 6 button btnMachine on\ntap btnMachine\n"
              "until 6 button btnMachine on\ntap btnMachine\n";
   }
 }
 
-TEST(BakeryChapter, PlaysFromMixingThroughTheLoadingSceneIntoTheLastChapter) {
+TEST(BakeryChapter, PlaysFromMixingThroughTheLoadingSceneToTheEnd) {
   SceneRig g(13);
   // Arrived here from the loading scene's second visit.
   g.game().adCount = 2;
   g.run("pref IsRated 1");
-  const int order[] = {13, 14, 15, 16, 17, 18};
+  const int order[] = {13, 14, 15, 16, 17, 18, 19};
   for (int scene : order) {
     SCOPED_TRACE("scene " + std::to_string(scene));
     ASSERT_EQ(g.e().currentScene(), scene);
@@ -573,7 +670,7 @@ TEST(BakeryChapter, PlaysFromMixingThroughTheLoadingSceneIntoTheLastChapter) {
       EXPECT_EQ(g.game().adCount, 3);
     }
   }
-  EXPECT_TRUE(g.has("load 19"));
+  EXPECT_EQ(g.e().currentScene(), 20);
   // The banner showed in scene 14 only.
   EXPECT_EQ(g.count("ad showBanner"), 1);
   EXPECT_EQ(g.count("ad hideBanner"), 1);

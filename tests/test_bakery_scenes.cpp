@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/autoplay.hpp"
 #include "scene_rig.hpp"
 #include "temp_dir.hpp"
 
@@ -674,6 +675,19 @@ TEST(BakeryChapter, PlaysFromMixingThroughTheLoadingSceneToTheEnd) {
   // The banner showed in scene 14 only.
   EXPECT_EQ(g.count("ad showBanner"), 1);
   EXPECT_EQ(g.count("ad hideBanner"), 1);
+}
+
+// What the screen shows is enough: a player that only taps what is marked and carries what pulses gets
+// from the mixer to the end scene, closing the rating panel on the way.
+TEST(BakeryChapter, APlayerWhoOnlySeesTheScreenGetsThroughIt) {
+  SceneRig g(13);
+  g.game().adCount = 2;
+  const AutoplayResult r = autoplay(*g.scenario, g.e(), 1);
+  EXPECT_TRUE(r.finished) << r.problem;
+  // 13 to 17, the loading scene, 18 to 20.
+  EXPECT_EQ(r.scenes, 9);
+  EXPECT_TRUE(g.has("active ratingPanel on"));
+  EXPECT_TRUE(g.has("active ratingPanel off"));
 }
 
 }  // namespace

@@ -11,17 +11,17 @@
 namespace loaf {
 
 struct Station {
-  const char* carrier;
-  double entryX;  // reached over 2 s at the start
-  const char* head;
-  double headDown;
-  double headUp;
-  std::array<const char*, 3> items;
-  const char* frame;  // what the machine makes of each item
-  bool stampingSound;
-  double waitAfterFrame;
-  std::array<double, 3> carrierX;  // after items 1, 2 and 3
-  std::array<double, 3> moveTime;  // of those moves, and the wait after each
+  const char* carrier = "";
+  double entryX = 0;  // reached over 2 s at the start
+  const char* head = "";
+  double headDown = 0;
+  double headUp = 0;
+  std::array<const char*, 3> items{};
+  const char* frame = "";  // what the machine makes of each item
+  bool stampingSound = false;
+  double waitAfterFrame = 0;
+  std::array<double, 3> carrierX{};  // after items 1, 2 and 3
+  std::array<double, 3> moveTime{};  // of those moves, and the wait after each
 };
 
 class MachineStation : public StageController {

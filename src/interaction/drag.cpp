@@ -134,6 +134,7 @@ void Drag::apply(const Rule& rule, const std::vector<Action>& actions) {
 }
 
 void Drag::onPress() {
+  pressed_ = true;
   playSound("pick");
   const Vec3 at = getPosition(self());
   offset = at - pointerWorld();
@@ -143,6 +144,7 @@ void Drag::onPress() {
 }
 
 void Drag::onCarry() {
+  if (!pressed_) return;
   const Vec3 q = pointerWorld() + offset;
   setPosition(self(), q);
   const Rule* rule = ruleFor(stage().currentScene());
@@ -157,6 +159,8 @@ void Drag::onCarry() {
 }
 
 void Drag::onRelease() {
+  if (!pressed_) return;
+  pressed_ = false;
   playSound("drop");
   setPosition(self(), {setPosOnUP.x, setPosOnUP.y, 0});
   if (const Rule* rule = ruleFor(stage().currentScene())) apply(*rule, rule->release);

@@ -18,6 +18,11 @@ bool isAttention(const std::string& type) {
          type == "ArrowEffect";
 }
 
+// What an indicator beside a control does to point at it.
+bool isPointer(const std::string& type) {
+  return isAttention(type) || type == "DownArrowEffect" || type == "LeftArrowEffect";
+}
+
 bool hasLive(const Object& o, bool (*pred)(const std::string&)) {
   for (const auto& b : o.behaviours) {
     if (b->started() && !b->removed() && pred(b->type())) return true;
@@ -129,14 +134,19 @@ class Player {
     for (SceneObject c : o->children) {
       if (const Object* k = w.get(c); k && hasLive(*k, isAttention)) score += 1;
     }
-    const SceneObject hand = w.find("hand");
-    if (visible(hand)) {
-      const Rect a = w.bounds(hand);
-      const Rect b = w.bounds(h);
-      const float gapX = std::max({0.0f, a.min.x - b.max.x, b.min.x - a.max.x});
-      const float gapY = std::max({0.0f, a.min.y - b.max.y, b.min.y - a.max.y});
-      if (gapX < 0.5f && gapY < 0.5f) score += 3;
-    }
+    // A pointer beside it: the hint hand, or an indicator that bobs or pulses on its own.
+    const Rect mine = w.bounds(h);
+    bool pointed = false;
+    w.forEachLive([&](SceneObject m) {
+      const Object* k = w.get(m);
+      if (pointed || m == h || k->button || !visible(m)) return;
+      if (k->name != "hand" && !hasLive(*k, isPointer)) return;
+      const Rect a = w.bounds(m);
+      const float gapX = std::max({0.0f, a.min.x - mine.max.x, mine.min.x - a.max.x});
+      const float gapY = std::max({0.0f, a.min.y - mine.max.y, mine.min.y - a.max.y});
+      pointed = gapX < 0.5f && gapY < 0.5f;
+    });
+    if (pointed) score += 3;
     return score;
   }
 

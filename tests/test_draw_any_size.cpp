@@ -85,6 +85,46 @@ TEST(DrawAnySize, ASpriteOfAnySizeAndAngleCoversWhatItShould) {
   }
 }
 
+// A turned picture magnified until each of its texels is 90 pixels: the centre of every texel on the
+// screen shows that texel, so the picture is neither shifted nor broken up where it is cut.
+TEST(DrawAnySize, AMagnifiedTurnedPictureKeepsItsTexelsInPlace) {
+  Image checks;
+  std::string error;
+  ASSERT_TRUE(readPng(kAssets + "/art/checks.png", checks, error)) << error;
+  SoftwareTarget target(kWidth, kHeight, kAssets + "/art", "");
+  ASSERT_TRUE(target.ok()) << target.error();
+  const float side = 20;  // units: 2.5 a texel
+  for (float angle : {30.0f, 90.0f, 200.0f, 333.0f}) {
+    for (int mirror : {1, -1}) {
+      Rig rig;
+      ASSERT_TRUE(rig.load(R"({"name": "s", "rotation": )" + num(angle) + R"(, "scale": [)" +
+                           std::to_string(mirror) + R"(, 1], "sprite": {"art": "checks.png", "size": [)" +
+                           num(side) + ", " + num(side) + "]}}"));
+      SceneDrawer().draw(*rig.engine, target.painter());
+      const Image img = target.pixels();
+      const float r = angle * 3.14159265f / 180;
+      int seen = 0;
+      for (int j = 0; j < checks.height; ++j) {
+        for (int i = 0; i < checks.width; ++i) {
+          const float step = side / static_cast<float>(checks.width);
+          const float lx = mirror * (-side / 2 + (static_cast<float>(i) + 0.5f) * step);
+          const float ly = side / 2 - (static_cast<float>(j) + 0.5f) * step;
+          const Vec3 at = rig.engine->worldToScreen(
+              {lx * std::cos(r) - ly * std::sin(r), lx * std::sin(r) + ly * std::cos(r), 0});
+          const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+          if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) continue;
+          ++seen;
+          const Image::Pixel want = checks.at(i, j);
+          const Image::Pixel got = img.at(x, y);
+          EXPECT_NEAR(got.r, want.r, 40)
+              << "texel " << i << ", " << j << " at " << angle << " mirror " << mirror;
+        }
+      }
+      EXPECT_GT(seen, 8) << angle;
+    }
+  }
+}
+
 TEST(DrawAnySize, ASpriteFarOffTheScreenDrawsNothing) {
   SoftwareTarget target(kWidth, kHeight, kAssets + "/art", "");
   ASSERT_TRUE(target.ok()) << target.error();

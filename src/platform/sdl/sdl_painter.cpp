@@ -25,10 +25,10 @@ SDL_Color toSdl(const Color& c) {
 // SDL's software renderer (used for screenshots, and in a window without a graphics driver) draws a
 // triangle in 32-bit fixed point: a texel coordinate times the triangle's doubled area overflows on
 // large triangles of large textures and reads outside the texture; and a quad reaching far beyond the
-// target is copied through a scratch surface of its whole size. So every quad is clipped to the target
-// first, and a textured remainder is cut into pieces small enough for that arithmetic. It also rounds
-// each corner's texture coordinate down to a whole texel, so the cuts run along whole texels: a piece
-// then maps the texels it covers exactly, however far the picture is magnified.
+// target is copied through a scratch surface of its whole size. It also rounds each corner's texture
+// coordinate down to a whole texel. So a plain colour is clipped to the target; a picture is cut into
+// pieces along whole texels, each small enough for that arithmetic, and only the pieces that reach the
+// target are drawn: every corner then maps its texel exactly, however far the picture is magnified.
 
 // A corner: x, y in target pixels, u, v in texels.
 struct Point {
@@ -36,8 +36,7 @@ struct Point {
 };
 enum Axis { kX = 0, kY = 1, kU = 2, kV = 3 };
 
-// A convex polygon: a quad clipped by the four sides of the target and the four of a piece has at
-// most twelve corners.
+// A convex polygon: a quad cut by the four sides of a box has at most eight corners.
 struct Polygon {
   std::array<Point, 12> p;
   int n = 0;
@@ -73,9 +72,14 @@ void clipBox(Polygon& poly, Axis a, double a0, double a1, Axis b, double b0, dou
   clipSide(t, poly, b, b1, true);
 }
 
-Corner toCorner(const Point& p, double texWidth, double texHeight) {
-  return {static_cast<float>(p.c[kX]), static_cast<float>(p.c[kY]), static_cast<float>(p.c[kU] / texWidth),
-          static_cast<float>(p.c[kV] / texHeight)};
+// The smallest and largest value of one coordinate over the polygon.
+std::pair<double, double> range(const Polygon& poly, Axis axis) {
+  double lo = poly.p[0].c[axis], hi = lo;
+  for (int i = 1; i < poly.n; ++i) {
+    lo = std::min(lo, poly.p[static_cast<std::size_t>(i)].c[axis]);
+    hi = std::max(hi, poly.p[static_cast<std::size_t>(i)].c[axis]);
+  }
+  return {lo, hi};
 }
 
 // A fan of triangles over a convex polygon. Each triangle has corners of its own: SDL takes two
@@ -84,22 +88,26 @@ Corner toCorner(const Point& p, double texWidth, double texHeight) {
 void addFan(const Polygon& poly, double texWidth, double texHeight, QuadGeometry& out) {
   for (int i = 1; i + 1 < poly.n; ++i) {
     for (int k : {0, i, i + 1}) {
+      const Point& p = poly.p[static_cast<std::size_t>(k)];
       out.indices.push_back(static_cast<int>(out.corners.size()));
-      out.corners.push_back(toCorner(poly.p[static_cast<std::size_t>(k)], texWidth, texHeight));
+      out.corners.push_back({static_cast<float>(p.c[kX]), static_cast<float>(p.c[kY]),
+                             static_cast<float>(p.c[kU] / texWidth),
+                             static_cast<float>(p.c[kV] / texHeight)});
     }
   }
 }
 
-// An upright rectangle whose picture is upright too (mirrored or not): SDL copies it as a rectangle,
-// with smooth scaling and none of the triangle arithmetic's limits, so it is only cut to the target.
-// SDL rounds the copied part of the picture to whole texels, so a picture magnified until a couple of
-// texels fill the screen is left to the pieces instead (false).
-bool uprightRect(const Quad& q, double w, double h, double texWidth, double texHeight, QuadGeometry& out) {
+// An upright rectangle whose picture is upright too (mirrored or not).
+bool upright(const Quad& q) {
   const Corner* c = q.c;
-  const bool upright = c[0].y == c[1].y && c[2].y == c[3].y && c[0].x == c[3].x && c[1].x == c[2].x &&
-                       c[0].u == c[3].u && c[1].u == c[2].u && c[0].v == c[1].v && c[2].v == c[3].v &&
-                       c[0].x != c[1].x && c[0].y != c[3].y;
-  if (!upright) return false;
+  return c[0].y == c[1].y && c[2].y == c[3].y && c[0].x == c[3].x && c[1].x == c[2].x && c[0].u == c[3].u &&
+         c[1].u == c[2].u && c[0].v == c[1].v && c[2].v == c[3].v && c[0].x != c[1].x && c[0].y != c[3].y;
+}
+
+// An upright rectangle cut to the target, as one quad: SDL copies it as a rectangle (with smooth
+// scaling, and none of the triangle arithmetic's limits).
+void addClippedRect(const Quad& q, double w, double h, QuadGeometry& out) {
+  const Corner* c = q.c;
   const double du = (static_cast<double>(c[1].u) - c[0].u) / (static_cast<double>(c[1].x) - c[0].x);
   const double dv = (static_cast<double>(c[3].v) - c[0].v) / (static_cast<double>(c[3].y) - c[0].y);
   Corner k[4];
@@ -109,13 +117,9 @@ bool uprightRect(const Quad& q, double w, double h, double texWidth, double texH
     k[i] = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(c[0].u + (x - c[0].x) * du),
             static_cast<float>(c[0].v + (y - c[0].y) * dv)};
   }
-  out.corners.clear();
-  out.indices.clear();
-  if (k[0].x == k[1].x || k[0].y == k[3].y) return true;  // wholly outside: nothing to draw
-  if (std::fabs(k[1].u - k[0].u) * texWidth < 2 || std::fabs(k[3].v - k[0].v) * texHeight < 2) return false;
+  if (k[0].x == k[1].x || k[0].y == k[3].y) return;  // wholly outside
   out.corners.assign(k, k + 4);
   out.indices = {0, 1, 2, 0, 2, 3};
-  return true;
 }
 
 }  // namespace
@@ -128,53 +132,93 @@ void clipQuad(const Quad& q, float width, float height, int texWidth, int texHei
   }
   const double w = width;
   const double h = height;
-  const double tw = std::max(1, texWidth);
-  const double th = std::max(1, texHeight);
-  if (uprightRect(q, w, h, tw, th, out)) return;
+  const bool picture = texWidth > 0 && texHeight > 0;
+  const double tw = picture ? texWidth : 1;
+  const double th = picture ? texHeight : 1;
+  Polygon quad;
+  for (const Corner& c : q.c) quad.p[static_cast<std::size_t>(quad.n++)].c = {c.x, c.y, c.u * tw, c.v * th};
+  // The quad is a parallelogram; its last corner is made exactly so, from the other three, so that the
+  // picture lies on it by one affine map, whether it is cut along x and y or along u and v. (Corners far
+  // off the screen are floats with whole kilopixels between them.)
+  for (std::size_t k = 0; k < 4; ++k) quad.p[2].c[k] = quad.p[1].c[k] + quad.p[3].c[k] - quad.p[0].c[k];
+  Polygon onTarget = quad;
+  clipBox(onTarget, kX, 0, w, kY, 0, h);
+  if (onTarget.n < 3) return;
 
-  Polygon poly;
-  for (const Corner& c : q.c) poly.p[static_cast<std::size_t>(poly.n++)].c = {c.x, c.y, c.u * tw, c.v * th};
-  clipBox(poly, kX, 0, w, kY, 0, h);
-  if (poly.n < 3) return;
-  // Rounding in the cuts may leave a corner a hair outside.
-  for (int i = 0; i < poly.n; ++i) {
-    Point& p = poly.p[static_cast<std::size_t>(i)];
-    p.c[kX] = std::clamp(p.c[kX], 0.0, w);
-    p.c[kY] = std::clamp(p.c[kY], 0.0, h);
-  }
-  // Pixels a texel covers, from the quad's sides (it is a parallelogram).
+  // Pixels a step of one texel covers along u and along v: the quad is a parallelogram, its first side
+  // along u, its last along v.
   const Corner* c = q.c;
-  const double px = (static_cast<double>(c[1].x) - c[0].x) * (static_cast<double>(c[3].y) - c[0].y) -
-                    (static_cast<double>(c[1].y) - c[0].y) * (static_cast<double>(c[3].x) - c[0].x);
-  const double tx = (static_cast<double>(c[1].u) - c[0].u) * (static_cast<double>(c[3].v) - c[0].v) -
-                    (static_cast<double>(c[1].v) - c[0].v) * (static_cast<double>(c[3].u) - c[0].u);
-  if (!(std::fabs(tx) > 0) || !(std::fabs(px) > 0)) return;
-  const double perTexel = std::fabs(px / (tx * tw * th));
-  // The product above must stay within 31 bits with room to spare: a triangle's area in pixels, times
-  // the texture's longer side, times 8 (SDL counts doubled areas in half pixels). A triangle inside a
-  // piece covers at most half of it. Pieces are squares of whole texels, or equal parts of one texel
-  // when a single texel is larger than that.
-  const double maxArea = static_cast<double>(1 << 27) / std::max(tw, th);
-  const double texels = std::sqrt(2 * maxArea / perTexel);
-  const double step =
-      texels >= 1 ? std::min(std::floor(texels), std::max(tw, th)) : 1 / std::ceil(1 / texels);
-  double u0 = poly.p[0].c[kU], u1 = u0, v0 = poly.p[0].c[kV], v1 = v0;
-  for (int i = 1; i < poly.n; ++i) {
-    const Point& p = poly.p[static_cast<std::size_t>(i)];
-    u0 = std::min(u0, p.c[kU]);
-    u1 = std::max(u1, p.c[kU]);
-    v0 = std::min(v0, p.c[kV]);
-    v1 = std::max(v1, p.c[kV]);
+  const double texelsU = std::fabs(static_cast<double>(c[1].u) - c[0].u) * tw;
+  const double texelsV = std::fabs(static_cast<double>(c[3].v) - c[0].v) * th;
+  const double alongU =
+      std::hypot(static_cast<double>(c[1].x) - c[0].x, static_cast<double>(c[1].y) - c[0].y) / texelsU;
+  const double alongV =
+      std::hypot(static_cast<double>(c[3].x) - c[0].x, static_cast<double>(c[3].y) - c[0].y) / texelsV;
+  if (!(alongU > 0) || !(alongV > 0) || !std::isfinite(alongU) || !std::isfinite(alongV)) return;
+
+  // An upright quad is cut to the target: SDL copies it as a rectangle, scaled smoothly, unless so
+  // little of a picture shows (a texel or two) that the copy, which rounds to whole texels, would lose it.
+  if (upright(q)) {
+    const auto [u0, u1] = range(onTarget, kU);
+    const auto [v0, v1] = range(onTarget, kV);
+    if (!picture || (u1 - u0 >= 2 && v1 - v0 >= 2)) {
+      addClippedRect(q, w, h, out);
+      return;
+    }
   }
-  if (u1 - u0 <= step && v1 - v0 <= step && std::floor(u0 / step) == std::floor(u1 / step) &&
-      std::floor(v0 / step) == std::floor(v1 / step)) {
-    addFan(poly, tw, th, out);
+  if (!picture) {
+    for (int i = 0; i < onTarget.n; ++i) {
+      Point& p = onTarget.p[static_cast<std::size_t>(i)];
+      p.c[kX] = std::clamp(p.c[kX], 0.0, w);
+      p.c[kY] = std::clamp(p.c[kY], 0.0, h);
+    }
+    addFan(onTarget, tw, th, out);
     return;
   }
-  for (double pv = std::floor(v0 / step) * step; pv < v1; pv += step) {
-    for (double pu = std::floor(u0 / step) * step; pu < u1; pu += step) {
-      Polygon piece = poly;
-      clipBox(piece, kU, pu, pu + step, kV, pv, pv + step);
+  // The product above must stay within 31 bits with room to spare: a triangle's area in pixels, times
+  // the texture's longer side, times 8 (SDL counts doubled areas in half pixels). Pieces at most `side`
+  // pixels along each side hold triangles of at most half that squared. A piece is whole texels, or an
+  // equal part of one texel when a single texel is larger. SDL maps a triangle's texels onto it one
+  // short (its last texel shows only at the far edge): unseen over many small texels, but a picture
+  // magnified so that a texel is several pixels is cut into single texels, which that leaves whole.
+  const double side = std::floor(std::sqrt(2 * static_cast<double>(1 << 27) / std::max(tw, th)));
+  auto stepFor = [&](double along, double texels) {
+    if (along >= 4) return along <= side ? 1.0 : 1 / std::ceil(along / side);
+    return std::min(std::floor(side / along), std::max(1.0, texels));
+  };
+  // Cut along the screen instead, when all the screen shows lies within one texel (whatever is drawn
+  // is that texel), or when a picture is magnified beyond what a double can cut along its texels.
+  auto alongTheScreen = [&] {
+    for (double py = 0; py < h; py += side) {
+      for (double px = 0; px < w; px += side) {
+        Polygon piece = onTarget;
+        clipBox(piece, kX, px, std::min(px + side, w), kY, py, std::min(py + side, h));
+        addFan(piece, tw, th, out);
+      }
+    }
+  };
+  const auto [u0, u1] = range(onTarget, kU);
+  const auto [v0, v1] = range(onTarget, kV);
+  const double su = stepFor(alongU, texelsU);
+  const double sv = stepFor(alongV, texelsV);
+  const double firstU = std::floor(u0 / su) * su;
+  const double firstV = std::floor(v0 / sv) * sv;
+  const double countU = std::ceil((u1 - firstU) / su);
+  const double countV = std::ceil((v1 - firstV) / sv);
+  if ((std::floor(u0) == std::floor(u1) && std::floor(v0) == std::floor(v1)) || !(countU * countV <= 1e5)) {
+    alongTheScreen();
+    return;
+  }
+  for (long j = 0; j < static_cast<long>(countV); ++j) {
+    const double pv = firstV + static_cast<double>(j) * sv;
+    for (long i = 0; i < static_cast<long>(countU); ++i) {
+      const double pu = firstU + static_cast<double>(i) * su;
+      Polygon piece = quad;
+      clipBox(piece, kU, pu, pu + su, kV, pv, pv + sv);
+      if (piece.n < 3) continue;
+      const auto [x0, x1] = range(piece, kX);
+      const auto [y0, y1] = range(piece, kY);
+      if (x1 <= 0 || x0 >= w || y1 <= 0 || y0 >= h) continue;
       addFan(piece, tw, th, out);
     }
   }
@@ -292,7 +336,7 @@ SDL_Texture* SdlPainter::raster(Art& a, const std::string& name, float pixelWidt
 }
 
 void SdlPainter::quad(SDL_Texture* texture, const Quad& q, Color color) {
-  int texWidth = 1, texHeight = 1;
+  int texWidth = 0, texHeight = 0;
   if (texture && SDL_QueryTexture(texture, nullptr, nullptr, &texWidth, &texHeight) != 0) return;
   clipQuad(q, static_cast<float>(width_), static_cast<float>(height_), texWidth, texHeight, geometry_);
   if (geometry_.indices.empty()) return;

@@ -28,7 +28,7 @@ struct QuadGeometry {
 };
 
 // The part of `quad` inside a `width` x `height` target, as triangles SDL's renderers all draw safely
-// for a texture of `texWidth` x `texHeight` texels (1 x 1 for a plain colour). A quad with a corner that
+// for a texture of `texWidth` x `texHeight` texels (0 x 0 for a plain colour). A quad with a corner that
 // is not a finite number draws nothing.
 void clipQuad(const Quad& quad, float width, float height, int texWidth, int texHeight, QuadGeometry& out);
 

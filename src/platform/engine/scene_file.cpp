@@ -346,30 +346,38 @@ ObjectDesc readObject(const json& j, const std::string& path, const std::string&
   return o;
 }
 
-// The path of the first array or object nested deeper than kMaxDepth, or "". Walked with a list rather
-// than by recursion, which is what the limit protects.
+// The path of the first array or object nested deeper than kMaxDepth, or "". Walked with a list of
+// the containers open on the way down rather than by recursion, which is what the limit protects.
 std::string tooDeep(const json& root) {
-  struct At {
+  struct Open {
     const json* j;
-    std::string path;
-    int depth;
+    json::const_iterator at;  // the child being looked at
+    std::size_t index;        // its place, for arrays
   };
-  std::vector<At> todo{{&root, "", 1}};
-  while (!todo.empty()) {
-    At at = std::move(todo.back());
-    todo.pop_back();
-    if (!at.j->is_structured()) continue;
-    if (at.depth > kMaxDepth) return at.path.empty() ? "/" : at.path;
-    if (at.j->is_object()) {
-      for (auto it = at.j->begin(); it != at.j->end(); ++it) {
-        if (it->is_structured()) todo.push_back({&*it, at.path + "/" + it.key(), at.depth + 1});
+  if (!root.is_structured()) return {};
+  std::vector<Open> open{{&root, root.begin(), 0}};
+  while (!open.empty()) {
+    Open& o = open.back();
+    if (o.at == o.j->end()) {
+      open.pop_back();
+      if (!open.empty()) {
+        ++open.back().at;
+        ++open.back().index;
       }
-    } else {
-      for (std::size_t i = 0; i < at.j->size(); ++i) {
-        const json& kid = (*at.j)[i];
-        if (kid.is_structured()) todo.push_back({&kid, at.path + "/" + std::to_string(i), at.depth + 1});
-      }
+      continue;
     }
+    const json& kid = *o.at;
+    if (!kid.is_structured()) {
+      ++o.at;
+      ++o.index;
+      continue;
+    }
+    if (open.size() >= static_cast<std::size_t>(kMaxDepth)) {
+      std::string path;
+      for (const Open& p : open) path += "/" + (p.j->is_object() ? p.at.key() : std::to_string(p.index));
+      return path;
+    }
+    open.push_back({&kid, kid.begin(), 0});
   }
   return {};
 }

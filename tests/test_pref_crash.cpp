@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,12 @@ extern char** environ;
 
 namespace loaf {
 namespace {
+
+// The file's inode number, 0 while there is none.
+ino_t inode(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
 
 TEST(PrefsUnderCrashes, AKilledWriteLeavesTheOldOrTheNewValueNeverGarbage) {
   const testing::TempDir dir("loaf_kill");
@@ -39,16 +46,28 @@ TEST(PrefsUnderCrashes, AKilledWriteLeavesTheOldOrTheNewValueNeverGarbage) {
     const std::string binary = LOAF_BINARY;
     const char* argv[] = {binary.c_str(), "--headless",   "--prefs", prefs.c_str(),
                           "--script",     script.c_str(), nullptr};
+    const ino_t before = inode(prefs);
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &quiet, nullptr, const_cast<char**>(argv), environ), 0);
     posix_spawn_file_actions_destroy(&quiet);
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 80000)(rng)));
-    ::kill(pid, SIGKILL);
+    // The kill comes at a random moment once the game is writing: each write renames a new file into
+    // place. (How long the game takes to start differs from build to build and machine to machine; a
+    // sanitized build can take longer than the whole window below.)
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    bool ended = false;
+    for (int waited = 0; waited < 10000 && !ended && inode(prefs) == before; ++waited) {
+      ended = ::waitpid(pid, &status, WNOHANG) == pid;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const int delay = std::uniform_int_distribution<int>(0, 80000)(rng);
+    if (!ended) {
+      std::this_thread::sleep_for(std::chrono::microseconds(delay));
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
     killedMidRun += WIFSIGNALED(status);
 
     // What the next start of the game finds.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -54,6 +55,9 @@ class Player {
     SceneObject best;
     int bestScore = 0;
     w.forEachLive([&](SceneObject h) {
+      // A control tapped twice that never went dead in between does nothing: try something else.
+      if (const auto t = tapsSinceOff_.find(w.get(h)->name); t != tapsSinceOff_.end() && t->second >= 2)
+        return;
       const int score = markScore(h);
       if (score > bestScore ||
           (score == bestScore && score > 0 && w.get(h)->sceneOrder < w.get(best)->sceneOrder)) {
@@ -78,9 +82,8 @@ class Player {
     return tap(panelButton);
   }
 
-  // Sprites the scene has tinted into view since it started: an indicator that appears beside a
-  // control points at it.
-  std::set<std::string> shown_;
+  // Per control, taps since it last went dead.
+  std::map<std::string, int> tapsSinceOff_;
 
   // Frames since the last touch; reset by the caller.
   std::int64_t idleFrames_ = 0;
@@ -123,6 +126,7 @@ class Player {
   bool tap(SceneObject h) {
     Vec3 p;
     if (!reachable(h, p)) return false;
+    ++tapsSinceOff_[e_.world().get(h)->name];
     sc_.step({point(PointerEvent::Kind::move, p), point(PointerEvent::Kind::down, p)});
     sc_.step({point(PointerEvent::Kind::up, p)});
     return true;
@@ -145,7 +149,8 @@ class Player {
     w.forEachLive([&](SceneObject m) {
       const Object* k = w.get(m);
       if (pointed || m == h || k->button || !visible(m)) return;
-      if (k->name != "hand" && !hasLive(*k, isPointer) && !shown_.count(k->name)) return;
+      const bool shown = k->sprite && k->sprite->shownByCode;
+      if (k->name != "hand" && !hasLive(*k, isPointer) && !shown) return;
       const Rect a = w.bounds(m);
       const float gapX = std::max({0.0f, a.min.x - mine.max.x, mine.min.x - a.max.x});
       const float gapY = std::max({0.0f, a.min.y - mine.max.y, mine.min.y - a.max.y});
@@ -201,23 +206,16 @@ class Player {
 AutoplayResult autoplay(Scenario& sc, Engine& e, int playThroughs, double patience) {
   AutoplayResult r;
   int starts = 0;
-  std::set<std::string> shown;
+  Player player(sc, e);
   bool endLive = false;
   double lastProgress = e.clock().now();
   const int id = e.trace().addListener([&](const std::string& line) {
     const std::string event = line.substr(line.find(' ', line.find(' ') + 1) + 1);
-    if (event.rfind("color ", 0) == 0) {
-      // "color NAME R G B A"
-      const std::size_t nameEnd = event.find(' ', 6);
-      const std::string name = event.substr(6, nameEnd - 6);
-      const double alpha = std::atof(event.substr(event.rfind(' ') + 1).c_str());
-      if (alpha >= 0.5) {
-        shown.insert(name);
-      } else {
-        shown.erase(name);
-      }
+    if (event.rfind("button ", 0) == 0 && event.size() > 4 &&
+        event.compare(event.size() - 4, 4, " off") == 0) {
+      player.tapsSinceOff_.erase(event.substr(7, event.size() - 11));
     } else if (event.rfind("start ", 0) == 0) {
-      shown.clear();
+      player.tapsSinceOff_.clear();
       ++starts;
       endLive = false;
       lastProgress = e.clock().now();
@@ -225,7 +223,6 @@ AutoplayResult autoplay(Scenario& sc, Engine& e, int playThroughs, double patien
       endLive = true;
     }
   });
-  Player player(sc, e);
   player.panelPatience_ = 2 * e.clock().fps;
   int sceneOfPanelTries = -1;
   // Touches are spaced like a child's: a moment to look between one and the next.
@@ -250,7 +247,6 @@ AutoplayResult autoplay(Scenario& sc, Engine& e, int playThroughs, double patien
       sceneOfPanelTries = e.currentScene();
       player.triedInPanel_.clear();
     }
-    player.shown_ = shown;
     if (player.act()) {
       player.idleFrames_ = 0;
       sc.stepFrames(pause);

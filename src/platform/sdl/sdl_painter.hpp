@@ -9,15 +9,28 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/draw.hpp"
 #include "platform/sdl/art.hpp"
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Vertex;
 typedef struct _TTF_Font TTF_Font;
 
 namespace loaf {
+
+// Triangles (three indices each into `corners`) that draw a quad.
+struct QuadGeometry {
+  std::vector<Corner> corners;
+  std::vector<int> indices;
+};
+
+// The part of `quad` inside a `width` x `height` target, as triangles SDL's renderers all draw safely
+// for a texture of `texWidth` x `texHeight` texels (0 x 0 for a plain colour). A quad with a corner that
+// is not a finite number draws nothing.
+void clipQuad(const Quad& quad, float width, float height, int texWidth, int texHeight, QuadGeometry& out);
 
 class SdlPainter : public Painter {
  public:
@@ -54,6 +67,7 @@ class SdlPainter : public Painter {
   struct Text {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
+    int points = 0;  // the point size it was rendered at
     std::uint64_t used = 0;
   };
 
@@ -77,6 +91,9 @@ class SdlPainter : public Painter {
   std::map<TextStyle, Text> texts_;
   std::uint64_t frame_ = 0;
   float pixelsPerUnit_ = 0;
+  int width_ = 0, height_ = 0;  // of the frame being drawn
+  QuadGeometry geometry_;       // kept from quad to quad
+  std::vector<SDL_Vertex> vertices_;
 };
 
 }  // namespace loaf

@@ -198,9 +198,14 @@ void SdlHost::windowPerPixel(float& sx, float& sy) {
 }
 
 Painter& SdlHost::beginFrame(const Viewport& vp) {
-  SDL_RenderSetViewport(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  int w = 0, h = 0;
+  drawableSize(w, h);
+  // Only bars around the play area need clearing here; the painter fills the play area itself.
+  if (vp.x != 0 || vp.y != 0 || vp.width != w || vp.height != h) {
+    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   const SDL_Rect r{vp.x, vp.y, vp.width, vp.height};
   SDL_RenderSetViewport(renderer_, &r);
   return *painter_;

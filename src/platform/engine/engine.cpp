@@ -18,6 +18,9 @@ namespace {
 // never mistake a behaviour of a later world for the one it meant.
 std::atomic<std::uint64_t> gNextBehaviourId{1};
 
+// Objects under objects under objects: far more than any scene lays out.
+constexpr int kMaxParentDepth = 64;
+
 std::uint64_t sourceKey(SceneObject h) {
   return (static_cast<std::uint64_t>(h.generation) << 32) | h.index;
 }
@@ -234,19 +237,31 @@ bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
       }
       return it->second[0];
     };
-    for (const ObjectDesc& o : desc.objects) {
-      if (!o.parent.empty()) {
-        std::size_t p = unique(o.parent, o.jsonPath + "/parent", "");
-        // Walk up: a cycle would come back to this object.
-        std::set<std::size_t> seen;
-        while (true) {
-          if (!seen.insert(p).second || desc.objects[p].name == o.name) {
-            throw SceneFileError(desc.file, o.jsonPath + "/parent", "parents form a loop");
-          }
-          if (desc.objects[p].parent.empty()) break;
-          p = unique(desc.objects[p].parent, desc.objects[p].jsonPath + "/parent", "");
-        }
+    // How deep each object sits, found once per object so that a long chain costs its length, not its
+    // length squared: 0 not yet known, -1 on the walk under way (met again, the parents form a loop).
+    // Chains deeper than any scene needs are refused, so that every later walk up is short.
+    std::vector<int> depth(desc.objects.size(), 0);
+    std::vector<std::size_t> chain;
+    for (std::size_t i = 0; i < desc.objects.size(); ++i) {
+      chain.clear();
+      int above = 0;
+      for (std::size_t at = i; depth[at] <= 0;) {
+        if (depth[at] < 0)
+          throw SceneFileError(desc.file, desc.objects[at].jsonPath + "/parent", "parents form a loop");
+        depth[at] = -1;
+        chain.push_back(at);
+        const ObjectDesc& d = desc.objects[at];
+        if (d.parent.empty()) break;
+        at = unique(d.parent, d.jsonPath + "/parent", "");
+        if (depth[at] > 0) above = depth[at];
       }
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) depth[*it] = ++above;
+      if (depth[i] > kMaxParentDepth) {
+        throw SceneFileError(desc.file, desc.objects[i].jsonPath + "/parent",
+                             "parents nest more than " + std::to_string(kMaxParentDepth) + " deep");
+      }
+    }
+    for (const ObjectDesc& o : desc.objects) {
       if (o.button && !o.button->target.empty()) unique(o.button->target, o.jsonPath + "/button/target", "");
       for (const BehaviourDesc& b : o.behaviours) {
         const BehaviourType* type = registry_.find(b.type);

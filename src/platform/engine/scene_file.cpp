@@ -1,15 +1,23 @@
 #include "platform/engine/scene_file.hpp"
 
+#include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <set>
 #include <sstream>
+#include <vector>
+
+#include "platform/engine/file_read.hpp"
 
 namespace loaf {
 namespace {
 
 using nlohmann::json;
+
+// Far beyond any scene the game has; what lies beyond is a mistake or an attack, refused by name.
+constexpr std::size_t kMaxFileBytes = 4 << 20;
+constexpr int kMaxDepth = 32;           // arrays and objects inside one another
+constexpr std::size_t kMaxText = 1000;  // characters in one text
 
 // Reads one JSON object, remembering its path for messages and refusing keys nobody asked for.
 class Reader {
@@ -184,6 +192,13 @@ TextDesc readText(const json& j, const std::string& path, const std::string& fil
   Reader r(j, path, file);
   TextDesc t;
   t.text = r.str("text");
+  // Counted in characters, not bytes: a UTF-8 character starts with anything but 10xxxxxx.
+  const auto characters = static_cast<std::size_t>(std::count_if(
+      t.text.begin(), t.text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  if (characters > kMaxText) {
+    r.fail(r.at("text"),
+           "longer than " + std::to_string(kMaxText) + " characters (" + std::to_string(characters) + ")");
+  }
   t.size = r.number("size", t.size, 0.01f, 100.0f);
   t.color = r.color("color", t.color);
   t.order = r.integer("order", 0);
@@ -331,6 +346,34 @@ ObjectDesc readObject(const json& j, const std::string& path, const std::string&
   return o;
 }
 
+// The path of the first array or object nested deeper than kMaxDepth, or "". Walked with a list rather
+// than by recursion, which is what the limit protects.
+std::string tooDeep(const json& root) {
+  struct At {
+    const json* j;
+    std::string path;
+    int depth;
+  };
+  std::vector<At> todo{{&root, "", 1}};
+  while (!todo.empty()) {
+    At at = std::move(todo.back());
+    todo.pop_back();
+    if (!at.j->is_structured()) continue;
+    if (at.depth > kMaxDepth) return at.path.empty() ? "/" : at.path;
+    if (at.j->is_object()) {
+      for (auto it = at.j->begin(); it != at.j->end(); ++it) {
+        if (it->is_structured()) todo.push_back({&*it, at.path + "/" + it.key(), at.depth + 1});
+      }
+    } else {
+      for (std::size_t i = 0; i < at.j->size(); ++i) {
+        const json& kid = (*at.j)[i];
+        if (kid.is_structured()) todo.push_back({&kid, at.path + "/" + std::to_string(i), at.depth + 1});
+      }
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 SceneDesc parseSceneText(const std::string& text, const std::string& fileLabel) {
@@ -339,6 +382,18 @@ SceneDesc parseSceneText(const std::string& text, const std::string& fileLabel) 
     root = json::parse(text);
   } catch (const json::parse_error& e) {
     throw SceneFileError(fileLabel, "", "not valid JSON at byte " + std::to_string(e.byte));
+  } catch (const json::exception& e) {
+    // The reader refuses numbers a double cannot hold; its message quotes the number.
+    const std::string what = e.what();
+    const std::size_t open = what.find('\'');
+    const std::size_t close = what.rfind('\'');
+    std::string problem = "holds a number too large to read";
+    if (open != std::string::npos && close > open) problem += ": " + what.substr(open + 1, close - open - 1);
+    throw SceneFileError(fileLabel, "", problem);
+  }
+  if (const std::string deep = tooDeep(root); !deep.empty()) {
+    throw SceneFileError(fileLabel, deep,
+                         "arrays and objects nest more than " + std::to_string(kMaxDepth) + " deep");
   }
   Reader r(root, "", fileLabel);
   SceneDesc scene;
@@ -357,12 +412,9 @@ SceneDesc parseSceneText(const std::string& text, const std::string& fileLabel) 
 }
 
 SceneDesc parseSceneFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw SceneFileError(path, "", "cannot open the file");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) throw SceneFileError(path, "", "cannot read the file");
-  return parseSceneText(ss.str(), path);
+  std::string text, problem;
+  if (!readRegularFile(path, kMaxFileBytes, text, problem)) throw SceneFileError(path, "", problem);
+  return parseSceneText(text, path);
 }
 
 }  // namespace loaf

@@ -7,8 +7,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "platform/engine/file_read.hpp"
 
 namespace loaf {
 namespace {
@@ -89,14 +90,9 @@ bool readArt(const std::string& path, ArtSource& out, std::string& error) {
   out = ArtSource{};
   out.path = path;
   out.svg = isSvgFile(path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open the file";
-    return false;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out.data = ss.str();
+  // Far beyond any drawing the game has.
+  constexpr std::size_t kMaxArtBytes = 16 << 20;
+  if (!readRegularFile(path, kMaxArtBytes, out.data, error)) return false;
   if (out.data.empty()) {
     error = "the file is empty";
     return false;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/engine/file_read.hpp"
+
 namespace loaf {
 namespace {
 
@@ -68,6 +70,13 @@ MixerAudio::Clip* MixerAudio::clip(const std::string& name, bool music) {
   if (it != clips_.end()) return it->second.get();
   auto c = std::make_unique<Clip>();
   const std::string path = soundDir_ + "/" + name;
+  std::string problem;
+  if (!isRegularFile(path, problem)) {
+    if (warned_.insert(name).second)
+      std::fprintf(stderr, "loaf: warning: sound \"%s\" cannot be played: %s\n", path.c_str(),
+                   problem.c_str());
+    return nullptr;
+  }
   if (music) {
     c->music = Mix_LoadMUS(path.c_str());
   } else {
@@ -264,6 +273,7 @@ void DeferredAudio::resumeAll() {
 }
 
 bool checkSound(const std::string& path, std::string& error) {
+  if (!isRegularFile(path, error)) return false;
   Mix_Chunk* c = Mix_LoadWAV(path.c_str());
   if (!c) {
     error = Mix_GetError();

@@ -4,7 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 #include "platform/sdl/mixer_audio.hpp"
 #include "platform/sdl/sdl_painter.hpp"
@@ -22,6 +28,26 @@ constexpr bool kPhoneOrTablet = true;
 constexpr bool kFocusMeansAway = false;
 constexpr bool kPhoneOrTablet = false;
 #endif
+
+// Keeps every library loaded so far mapped until the process ends. When the window closes, SDL unloads
+// the GL library, and with it the system's GL driver (Mesa's, swrast_dri.so under Xvfb), and D-Bus.
+// Those keep a few blocks in their globals to the end; unmapped, their globals are gone, so the leak
+// check at exit finds the blocks held by nothing and reports them as lost, in no library it can name.
+// Kept mapped, the blocks are held as any library's globals are: nothing is lost, nothing reported.
+void keepLibrariesLoaded() {
+#if defined(__GLIBC__)
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* out) {
+        if (info->dlpi_name && *info->dlpi_name)
+          static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  // Only libraries already loaded are touched; the handles are never closed.
+  for (const std::string& name : names) (void)dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
+}
 
 }  // namespace
 
@@ -66,12 +92,18 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowSettings& s, std::string& err
     host->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   host->painter_ = std::make_unique<SdlPainter>(host->renderer_, s.artDir, s.fontFile);
   host->painter_->useQueue(s.rasters);
+  keepLibrariesLoaded();
   host->lastPresent_ = host->now();
   return host;
 }
 
 SdlHost::~SdlHost() {
-  if (audio_) audio_->close();
+  if (audio_) {
+    // The libraries the audio device brought in (opened on its own thread) are kept mapped too.
+    audio_->mixer(true);
+    keepLibrariesLoaded();
+    audio_->close();
+  }
   painter_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);

@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -12,13 +13,141 @@ namespace {
 
 constexpr std::uint64_t kKeepFrames = 120;  // a texture unused this long is let go
 constexpr std::uint64_t kSweepEvery = 60;
+constexpr double kMaxTextSide = 4096;  // pixels, as for art (rasterStep)
 
 SDL_Color toSdl(const Color& c) {
   auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
   return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
 }
 
+// ---- Quads as triangles SDL can draw ----
+//
+// SDL's software renderer (used for screenshots, and in a window without a graphics driver) draws a
+// triangle in 32-bit fixed point: a texel coordinate times the triangle's doubled area overflows on
+// large triangles of large textures and reads outside the texture; and a quad reaching far beyond the
+// target is copied through a scratch surface of its whole size. So every quad is clipped to the target
+// first, and a textured remainder is cut into triangles small enough for that arithmetic.
+
+struct Point {
+  double x = 0, y = 0, u = 0, v = 0;
+};
+
+// A convex polygon: a quad clipped by the four sides of the target has at most eight corners.
+struct Polygon {
+  std::array<Point, 12> p;
+  int n = 0;
+};
+
+// The part of `in` on the kept side of the line x = bound (or y = bound); new corners lie on the line.
+void clipSide(const Polygon& in, Polygon& out, bool alongX, double bound, bool keepBelow) {
+  out.n = 0;
+  auto inside = [&](const Point& q) {
+    const double d = (alongX ? q.x : q.y) - bound;
+    return keepBelow ? -d : d;
+  };
+  for (int i = 0; i < in.n; ++i) {
+    const Point& a = in.p[static_cast<std::size_t>(i)];
+    const Point& b = in.p[static_cast<std::size_t>((i + 1) % in.n)];
+    const double da = inside(a);
+    const double db = inside(b);
+    if (da >= 0) out.p[static_cast<std::size_t>(out.n++)] = a;
+    if ((da >= 0) != (db >= 0)) {
+      const double t = da / (da - db);
+      Point m{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
+      (alongX ? m.x : m.y) = bound;
+      out.p[static_cast<std::size_t>(out.n++)] = m;
+    }
+  }
+}
+
+Corner toCorner(const Point& p) {
+  return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.u), static_cast<float>(p.v)};
+}
+
+// Keeps the part of `poly` inside [x0, x1] x [y0, y1].
+void clipRect(Polygon& poly, double x0, double y0, double x1, double y1) {
+  Polygon t;
+  clipSide(poly, t, true, x0, false);
+  clipSide(t, poly, true, x1, true);
+  clipSide(poly, t, false, y0, false);
+  clipSide(t, poly, false, y1, true);
+}
+
+// A fan of triangles over a convex polygon.
+void addFan(const Polygon& poly, QuadGeometry& out) {
+  if (poly.n < 3) return;
+  const int first = static_cast<int>(out.corners.size());
+  for (int i = 0; i < poly.n; ++i) out.corners.push_back(toCorner(poly.p[static_cast<std::size_t>(i)]));
+  for (int i = 1; i + 1 < poly.n; ++i)
+    out.indices.insert(out.indices.end(), {first, first + i, first + i + 1});
+}
+
+// An upright rectangle whose picture is upright too (mirrored or not): SDL copies it as a rectangle,
+// which has none of the triangle arithmetic's limits, so it is only cut to the target.
+bool uprightRect(const Quad& q) {
+  const Corner* c = q.c;
+  return c[0].y == c[1].y && c[2].y == c[3].y && c[0].x == c[3].x && c[1].x == c[2].x && c[0].u == c[3].u &&
+         c[1].u == c[2].u && c[0].v == c[1].v && c[2].v == c[3].v && c[0].x != c[1].x && c[0].y != c[3].y;
+}
+
 }  // namespace
+
+void clipQuad(const Quad& q, float width, float height, int texels, QuadGeometry& out) {
+  out.corners.clear();
+  out.indices.clear();
+  for (const Corner& c : q.c) {
+    if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.u) || !std::isfinite(c.v)) return;
+  }
+  const double w = width;
+  const double h = height;
+  if (uprightRect(q)) {
+    const Corner* c = q.c;
+    const double du = (static_cast<double>(c[1].u) - c[0].u) / (static_cast<double>(c[1].x) - c[0].x);
+    const double dv = (static_cast<double>(c[3].v) - c[0].v) / (static_cast<double>(c[3].y) - c[0].y);
+    Corner k[4];
+    for (int i = 0; i < 4; ++i) {
+      const double x = std::clamp(static_cast<double>(c[i].x), 0.0, w);
+      const double y = std::clamp(static_cast<double>(c[i].y), 0.0, h);
+      k[i] = toCorner({x, y, c[0].u + (x - c[0].x) * du, c[0].v + (y - c[0].y) * dv});
+    }
+    if (k[0].x == k[1].x || k[0].y == k[3].y) return;  // wholly outside
+    out.corners.assign(k, k + 4);
+    out.indices = {0, 1, 2, 0, 2, 3};
+    return;
+  }
+  Polygon poly;
+  for (const Corner& c : q.c) poly.p[static_cast<std::size_t>(poly.n++)] = {c.x, c.y, c.u, c.v};
+  clipRect(poly, 0, 0, w, h);
+  if (poly.n < 3) return;
+  // Rounding in the cuts may leave a corner a hair outside.
+  double x0 = w, y0 = h, x1 = 0, y1 = 0;
+  for (int i = 0; i < poly.n; ++i) {
+    Point& p = poly.p[static_cast<std::size_t>(i)];
+    p.x = std::clamp(p.x, 0.0, w);
+    p.y = std::clamp(p.y, 0.0, h);
+    x0 = std::min(x0, p.x);
+    y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x);
+    y1 = std::max(y1, p.y);
+  }
+  // The product above must stay within 31 bits with room to spare: a triangle's area in pixels, times
+  // the texture's longer side, times 8 (SDL counts doubled areas in half pixels). A triangle inside a
+  // square covers at most half of it. Cut along a grid of whole pixels, neighbouring pieces share their
+  // edges exactly, so no seam shows between them.
+  const double maxArea = static_cast<double>(1 << 27) / std::max(1, texels);
+  const double cell = std::max(16.0, std::floor(std::sqrt(2 * maxArea)));
+  if (x1 - x0 <= cell && y1 - y0 <= cell) {
+    addFan(poly, out);
+    return;
+  }
+  for (double cy = std::floor(y0 / cell) * cell; cy < y1; cy += cell) {
+    for (double cx = std::floor(x0 / cell) * cell; cx < x1; cx += cell) {
+      Polygon piece = poly;
+      clipRect(piece, cx, cy, cx + cell, cy + cell);
+      addFan(piece, out);
+    }
+  }
+}
 
 SdlPainter::SdlPainter(SDL_Renderer* renderer, std::string artDir, std::string fontFile)
     : r_(renderer), artDir_(std::move(artDir)), fontFile_(std::move(fontFile)) {}
@@ -200,15 +329,21 @@ bool SdlPainter::offTarget(const Quad& q) const {
 }
 
 void SdlPainter::quad(SDL_Texture* texture, const Quad& q, Color color) {
-  SDL_Vertex v[4];
+  int texWidth = 1, texHeight = 1;
+  if (texture && SDL_QueryTexture(texture, nullptr, nullptr, &texWidth, &texHeight) != 0) return;
+  clipQuad(q, static_cast<float>(width_), static_cast<float>(height_), std::max({texWidth, texHeight, 1}),
+           geometry_);
+  if (geometry_.indices.empty()) return;
+  vertices_.resize(geometry_.corners.size());
   const SDL_Color c = toSdl(color);
-  for (int i = 0; i < 4; ++i) {
-    v[i].position = {q.c[i].x, q.c[i].y};
-    v[i].color = c;
-    v[i].tex_coord = {q.c[i].u, q.c[i].v};
+  for (std::size_t i = 0; i < vertices_.size(); ++i) {
+    const Corner& k = geometry_.corners[i];
+    vertices_[i].position = {k.x, k.y};
+    vertices_[i].color = c;
+    vertices_[i].tex_coord = {k.u, k.v};
   }
-  static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
-  SDL_RenderGeometry(r_, texture, v, 4, kIndices, 6);
+  SDL_RenderGeometry(r_, texture, vertices_.data(), static_cast<int>(vertices_.size()),
+                     geometry_.indices.data(), static_cast<int>(geometry_.indices.size()));
 }
 
 void SdlPainter::image(const std::string& name, float pixelWidth, float pixelHeight, const Quad& q,
@@ -308,34 +443,53 @@ int SdlPainter::pointSizeFor(float linePixels) {
     heightPerPoint_ = static_cast<float>(TTF_FontHeight(f)) / kProbe;
     if (heightPerPoint_ <= 0.0f) heightPerPoint_ = 1.0f;
   }
-  return std::clamp(static_cast<int>(std::lround(linePixels / heightPerPoint_)), 4, 512);
+  int points = std::clamp(static_cast<int>(std::lround(linePixels / heightPerPoint_)), 4, 512);
+  // Large texts go up in steps, so that one pulsing in size reuses a few rasters.
+  if (points > 64) points = std::min(512, (points + 4) / 8 * 8);
+  return points;
 }
 
 SdlPainter::Text* SdlPainter::textFor(const TextStyle& style) {
-  const int points = pointSizeFor(style.pixelSize);
-  if (points <= 0) return nullptr;
-  // Sizes are kept to whole points, so that one texture serves every style that renders alike; the wrap
-  // width is counted in the pixels of that point size.
-  const float scale = style.pixelSize / (static_cast<float>(points) * heightPerPoint_);
+  const int asked = pointSizeFor(style.pixelSize);
+  if (asked <= 0) return nullptr;
+  // The wrap width in the pixels of a point size.
+  auto wrapAt = [&](int points) {
+    if (style.wrapPixels <= 0) return 0.0f;
+    const float scale = style.pixelSize / (static_cast<float>(points) * heightPerPoint_);
+    return std::max(1.0f, std::floor(style.wrapPixels / scale));
+  };
+  // One texture serves every style that renders alike at a whole point size.
   TextStyle key = style;
-  key.pixelSize = static_cast<float>(points);
-  key.wrapPixels = style.wrapPixels > 0 ? std::max(1.0f, std::floor(style.wrapPixels / scale)) : 0.0f;
+  key.pixelSize = static_cast<float>(asked);
+  key.wrapPixels = wrapAt(asked);
   auto it = texts_.find(key);
   if (it != texts_.end()) {
     it->second.used = frame_;
     return &it->second;
   }
-  TTF_Font* f = font(points);
+  TTF_Font* f = font(asked);
   if (!f) return nullptr;
+  // A text far larger than the screen is rendered smaller and stretched, so that its texture stays
+  // within kMaxTextSide on each side whatever its size and length.
+  int points = asked;
+  int w = 0, h = 0;
+  if (TTF_SizeUTF8(f, style.text.c_str(), &w, &h) == 0 && w > 0 && h > 0) {
+    const double wrap = wrapAt(asked);
+    const double lines = (wrap > 0 && w > wrap ? std::ceil(w / wrap) : 1.0) +
+                         static_cast<double>(std::count(style.text.begin(), style.text.end(), '\n'));
+    const double over = std::max(wrap > 0 ? std::min<double>(w, wrap) : w, lines * h) / kMaxTextSide;
+    if (over > 1) points = std::max(4, static_cast<int>(std::floor(asked / over)));
+  }
+  if (points != asked && !(f = font(points))) return nullptr;
   TTF_SetFontWrappedAlign(f, style.align == Align::left    ? TTF_WRAPPED_ALIGN_LEFT
                              : style.align == Align::right ? TTF_WRAPPED_ALIGN_RIGHT
                                                            : TTF_WRAPPED_ALIGN_CENTER);
   // White, so that the vertex colour gives the text its colour.
-  const Uint32 wrap = static_cast<Uint32>(key.wrapPixels);
+  const Uint32 wrap = static_cast<Uint32>(wrapAt(points));
   SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, style.text.c_str(), SDL_Color{255, 255, 255, 255}, wrap);
   if (!s) return nullptr;
   SDL_Texture* t = SDL_CreateTextureFromSurface(r_, s);
-  Text entry{t, s->w, s->h, frame_};
+  Text entry{t, s->w, s->h, points, frame_};
   SDL_FreeSurface(s);
   if (!t) return nullptr;
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -346,8 +500,8 @@ SdlPainter::Text* SdlPainter::textFor(const TextStyle& style) {
 TextBox SdlPainter::measure(const TextStyle& style) {
   const Text* t = textFor(style);
   if (!t) return {};
-  // Reported at the size asked for, whatever whole point size rendered it.
-  const float k = style.pixelSize / (static_cast<float>(pointSizeFor(style.pixelSize)) * heightPerPoint_);
+  // Reported at the size asked for, whatever point size rendered it.
+  const float k = style.pixelSize / (static_cast<float>(t->points) * heightPerPoint_);
   return {true, static_cast<int>(std::lround(static_cast<float>(t->width) * k)),
           static_cast<int>(std::lround(static_cast<float>(t->height) * k))};
 }

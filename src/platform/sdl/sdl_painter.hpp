@@ -9,15 +9,28 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/draw.hpp"
 #include "platform/sdl/art.hpp"
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Vertex;
 typedef struct _TTF_Font TTF_Font;
 
 namespace loaf {
+
+// Triangles (three indices each into `corners`) that draw a quad.
+struct QuadGeometry {
+  std::vector<Corner> corners;
+  std::vector<int> indices;
+};
+
+// The part of `quad` inside a `width` x `height` target, as triangles SDL's renderers all draw safely
+// for a texture whose longer side is `texels` pixels (1 for a plain colour). A quad with a corner that is
+// not a finite number draws nothing.
+void clipQuad(const Quad& quad, float width, float height, int texels, QuadGeometry& out);
 
 class SdlPainter : public Painter {
  public:
@@ -65,6 +78,7 @@ class SdlPainter : public Painter {
   struct Text {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
+    int points = 0;  // the point size it was rendered at
     std::uint64_t used = 0;
   };
 
@@ -96,9 +110,11 @@ class SdlPainter : public Painter {
   std::uint64_t frame_ = 0;
   float pixelsPerUnit_ = 0;
   RasterQueue* queue_ = nullptr;
-  int width_ = 0, height_ = 0;
+  int width_ = 0, height_ = 0;  // of the frame being drawn
   bool clearPending_ = false;
   Color background_;
+  QuadGeometry geometry_;  // kept from quad to quad
+  std::vector<SDL_Vertex> vertices_;
 };
 
 }  // namespace loaf

@@ -26,25 +26,28 @@ SDL_Color toSdl(const Color& c) {
 // triangle in 32-bit fixed point: a texel coordinate times the triangle's doubled area overflows on
 // large triangles of large textures and reads outside the texture; and a quad reaching far beyond the
 // target is copied through a scratch surface of its whole size. So every quad is clipped to the target
-// first, and a textured remainder is cut into triangles small enough for that arithmetic.
+// first, and a textured remainder is cut into pieces small enough for that arithmetic. It also rounds
+// each corner's texture coordinate down to a whole texel, so the cuts run along whole texels: a piece
+// then maps the texels it covers exactly, however far the picture is magnified.
 
+// A corner: x, y in target pixels, u, v in texels.
 struct Point {
-  double x = 0, y = 0, u = 0, v = 0;
+  std::array<double, 4> c{};
 };
+enum Axis { kX = 0, kY = 1, kU = 2, kV = 3 };
 
-// A convex polygon: a quad clipped by the four sides of the target has at most eight corners.
+// A convex polygon: a quad clipped by the four sides of the target and the four of a piece has at
+// most twelve corners.
 struct Polygon {
   std::array<Point, 12> p;
   int n = 0;
 };
 
-// The part of `in` on the kept side of the line x = bound (or y = bound); new corners lie on the line.
-void clipSide(const Polygon& in, Polygon& out, bool alongX, double bound, bool keepBelow) {
+// The part of `in` on the kept side of the line where coordinate `axis` equals `bound`; new corners
+// lie on the line exactly.
+void clipSide(const Polygon& in, Polygon& out, Axis axis, double bound, bool keepBelow) {
   out.n = 0;
-  auto inside = [&](const Point& q) {
-    const double d = (alongX ? q.x : q.y) - bound;
-    return keepBelow ? -d : d;
-  };
+  auto inside = [&](const Point& q) { return keepBelow ? bound - q.c[axis] : q.c[axis] - bound; };
   for (int i = 0; i < in.n; ++i) {
     const Point& a = in.p[static_cast<std::size_t>(i)];
     const Point& b = in.p[static_cast<std::size_t>((i + 1) % in.n)];
@@ -53,46 +56,71 @@ void clipSide(const Polygon& in, Polygon& out, bool alongX, double bound, bool k
     if (da >= 0) out.p[static_cast<std::size_t>(out.n++)] = a;
     if ((da >= 0) != (db >= 0)) {
       const double t = da / (da - db);
-      Point m{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
-      (alongX ? m.x : m.y) = bound;
+      Point m;
+      for (std::size_t k = 0; k < 4; ++k) m.c[k] = a.c[k] + (b.c[k] - a.c[k]) * t;
+      m.c[axis] = bound;
       out.p[static_cast<std::size_t>(out.n++)] = m;
     }
   }
 }
 
-Corner toCorner(const Point& p) {
-  return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.u), static_cast<float>(p.v)};
-}
-
-// Keeps the part of `poly` inside [x0, x1] x [y0, y1].
-void clipRect(Polygon& poly, double x0, double y0, double x1, double y1) {
+// Keeps the part of `poly` where coordinates `a` and `b` lie inside [a0, a1] x [b0, b1].
+void clipBox(Polygon& poly, Axis a, double a0, double a1, Axis b, double b0, double b1) {
   Polygon t;
-  clipSide(poly, t, true, x0, false);
-  clipSide(t, poly, true, x1, true);
-  clipSide(poly, t, false, y0, false);
-  clipSide(t, poly, false, y1, true);
+  clipSide(poly, t, a, a0, false);
+  clipSide(t, poly, a, a1, true);
+  clipSide(poly, t, b, b0, false);
+  clipSide(t, poly, b, b1, true);
 }
 
-// A fan of triangles over a convex polygon.
-void addFan(const Polygon& poly, QuadGeometry& out) {
-  if (poly.n < 3) return;
-  const int first = static_cast<int>(out.corners.size());
-  for (int i = 0; i < poly.n; ++i) out.corners.push_back(toCorner(poly.p[static_cast<std::size_t>(i)]));
-  for (int i = 1; i + 1 < poly.n; ++i)
-    out.indices.insert(out.indices.end(), {first, first + i, first + i + 1});
+Corner toCorner(const Point& p, double texWidth, double texHeight) {
+  return {static_cast<float>(p.c[kX]), static_cast<float>(p.c[kY]), static_cast<float>(p.c[kU] / texWidth),
+          static_cast<float>(p.c[kV] / texHeight)};
+}
+
+// A fan of triangles over a convex polygon. Each triangle has corners of its own: SDL takes two
+// triangles that share corners and make an upright rectangle for a rectangle copy, and that copy
+// ignores a picture turned within it.
+void addFan(const Polygon& poly, double texWidth, double texHeight, QuadGeometry& out) {
+  for (int i = 1; i + 1 < poly.n; ++i) {
+    for (int k : {0, i, i + 1}) {
+      out.indices.push_back(static_cast<int>(out.corners.size()));
+      out.corners.push_back(toCorner(poly.p[static_cast<std::size_t>(k)], texWidth, texHeight));
+    }
+  }
 }
 
 // An upright rectangle whose picture is upright too (mirrored or not): SDL copies it as a rectangle,
-// which has none of the triangle arithmetic's limits, so it is only cut to the target.
-bool uprightRect(const Quad& q) {
+// with smooth scaling and none of the triangle arithmetic's limits, so it is only cut to the target.
+// SDL rounds the copied part of the picture to whole texels, so a picture magnified until a couple of
+// texels fill the screen is left to the pieces instead (false).
+bool uprightRect(const Quad& q, double w, double h, double texWidth, double texHeight, QuadGeometry& out) {
   const Corner* c = q.c;
-  return c[0].y == c[1].y && c[2].y == c[3].y && c[0].x == c[3].x && c[1].x == c[2].x && c[0].u == c[3].u &&
-         c[1].u == c[2].u && c[0].v == c[1].v && c[2].v == c[3].v && c[0].x != c[1].x && c[0].y != c[3].y;
+  const bool upright = c[0].y == c[1].y && c[2].y == c[3].y && c[0].x == c[3].x && c[1].x == c[2].x &&
+                       c[0].u == c[3].u && c[1].u == c[2].u && c[0].v == c[1].v && c[2].v == c[3].v &&
+                       c[0].x != c[1].x && c[0].y != c[3].y;
+  if (!upright) return false;
+  const double du = (static_cast<double>(c[1].u) - c[0].u) / (static_cast<double>(c[1].x) - c[0].x);
+  const double dv = (static_cast<double>(c[3].v) - c[0].v) / (static_cast<double>(c[3].y) - c[0].y);
+  Corner k[4];
+  for (int i = 0; i < 4; ++i) {
+    const double x = std::clamp(static_cast<double>(c[i].x), 0.0, w);
+    const double y = std::clamp(static_cast<double>(c[i].y), 0.0, h);
+    k[i] = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(c[0].u + (x - c[0].x) * du),
+            static_cast<float>(c[0].v + (y - c[0].y) * dv)};
+  }
+  out.corners.clear();
+  out.indices.clear();
+  if (k[0].x == k[1].x || k[0].y == k[3].y) return true;  // wholly outside: nothing to draw
+  if (std::fabs(k[1].u - k[0].u) * texWidth < 2 || std::fabs(k[3].v - k[0].v) * texHeight < 2) return false;
+  out.corners.assign(k, k + 4);
+  out.indices = {0, 1, 2, 0, 2, 3};
+  return true;
 }
 
 }  // namespace
 
-void clipQuad(const Quad& q, float width, float height, int texels, QuadGeometry& out) {
+void clipQuad(const Quad& q, float width, float height, int texWidth, int texHeight, QuadGeometry& out) {
   out.corners.clear();
   out.indices.clear();
   for (const Corner& c : q.c) {
@@ -100,51 +128,54 @@ void clipQuad(const Quad& q, float width, float height, int texels, QuadGeometry
   }
   const double w = width;
   const double h = height;
-  if (uprightRect(q)) {
-    const Corner* c = q.c;
-    const double du = (static_cast<double>(c[1].u) - c[0].u) / (static_cast<double>(c[1].x) - c[0].x);
-    const double dv = (static_cast<double>(c[3].v) - c[0].v) / (static_cast<double>(c[3].y) - c[0].y);
-    Corner k[4];
-    for (int i = 0; i < 4; ++i) {
-      const double x = std::clamp(static_cast<double>(c[i].x), 0.0, w);
-      const double y = std::clamp(static_cast<double>(c[i].y), 0.0, h);
-      k[i] = toCorner({x, y, c[0].u + (x - c[0].x) * du, c[0].v + (y - c[0].y) * dv});
-    }
-    if (k[0].x == k[1].x || k[0].y == k[3].y) return;  // wholly outside
-    out.corners.assign(k, k + 4);
-    out.indices = {0, 1, 2, 0, 2, 3};
-    return;
-  }
+  const double tw = std::max(1, texWidth);
+  const double th = std::max(1, texHeight);
+  if (uprightRect(q, w, h, tw, th, out)) return;
+
   Polygon poly;
-  for (const Corner& c : q.c) poly.p[static_cast<std::size_t>(poly.n++)] = {c.x, c.y, c.u, c.v};
-  clipRect(poly, 0, 0, w, h);
+  for (const Corner& c : q.c) poly.p[static_cast<std::size_t>(poly.n++)].c = {c.x, c.y, c.u * tw, c.v * th};
+  clipBox(poly, kX, 0, w, kY, 0, h);
   if (poly.n < 3) return;
   // Rounding in the cuts may leave a corner a hair outside.
-  double x0 = w, y0 = h, x1 = 0, y1 = 0;
   for (int i = 0; i < poly.n; ++i) {
     Point& p = poly.p[static_cast<std::size_t>(i)];
-    p.x = std::clamp(p.x, 0.0, w);
-    p.y = std::clamp(p.y, 0.0, h);
-    x0 = std::min(x0, p.x);
-    y0 = std::min(y0, p.y);
-    x1 = std::max(x1, p.x);
-    y1 = std::max(y1, p.y);
+    p.c[kX] = std::clamp(p.c[kX], 0.0, w);
+    p.c[kY] = std::clamp(p.c[kY], 0.0, h);
   }
+  // Pixels a texel covers, from the quad's sides (it is a parallelogram).
+  const Corner* c = q.c;
+  const double px = (static_cast<double>(c[1].x) - c[0].x) * (static_cast<double>(c[3].y) - c[0].y) -
+                    (static_cast<double>(c[1].y) - c[0].y) * (static_cast<double>(c[3].x) - c[0].x);
+  const double tx = (static_cast<double>(c[1].u) - c[0].u) * (static_cast<double>(c[3].v) - c[0].v) -
+                    (static_cast<double>(c[1].v) - c[0].v) * (static_cast<double>(c[3].u) - c[0].u);
+  if (!(std::fabs(tx) > 0) || !(std::fabs(px) > 0)) return;
+  const double perTexel = std::fabs(px / (tx * tw * th));
   // The product above must stay within 31 bits with room to spare: a triangle's area in pixels, times
   // the texture's longer side, times 8 (SDL counts doubled areas in half pixels). A triangle inside a
-  // square covers at most half of it. Cut along a grid of whole pixels, neighbouring pieces share their
-  // edges exactly, so no seam shows between them.
-  const double maxArea = static_cast<double>(1 << 27) / std::max(1, texels);
-  const double cell = std::max(16.0, std::floor(std::sqrt(2 * maxArea)));
-  if (x1 - x0 <= cell && y1 - y0 <= cell) {
-    addFan(poly, out);
+  // piece covers at most half of it. Pieces are squares of whole texels, or equal parts of one texel
+  // when a single texel is larger than that.
+  const double maxArea = static_cast<double>(1 << 27) / std::max(tw, th);
+  const double texels = std::sqrt(2 * maxArea / perTexel);
+  const double step =
+      texels >= 1 ? std::min(std::floor(texels), std::max(tw, th)) : 1 / std::ceil(1 / texels);
+  double u0 = poly.p[0].c[kU], u1 = u0, v0 = poly.p[0].c[kV], v1 = v0;
+  for (int i = 1; i < poly.n; ++i) {
+    const Point& p = poly.p[static_cast<std::size_t>(i)];
+    u0 = std::min(u0, p.c[kU]);
+    u1 = std::max(u1, p.c[kU]);
+    v0 = std::min(v0, p.c[kV]);
+    v1 = std::max(v1, p.c[kV]);
+  }
+  if (u1 - u0 <= step && v1 - v0 <= step && std::floor(u0 / step) == std::floor(u1 / step) &&
+      std::floor(v0 / step) == std::floor(v1 / step)) {
+    addFan(poly, tw, th, out);
     return;
   }
-  for (double cy = std::floor(y0 / cell) * cell; cy < y1; cy += cell) {
-    for (double cx = std::floor(x0 / cell) * cell; cx < x1; cx += cell) {
+  for (double pv = std::floor(v0 / step) * step; pv < v1; pv += step) {
+    for (double pu = std::floor(u0 / step) * step; pu < u1; pu += step) {
       Polygon piece = poly;
-      clipRect(piece, cx, cy, cx + cell, cy + cell);
-      addFan(piece, out);
+      clipBox(piece, kU, pu, pu + step, kV, pv, pv + step);
+      addFan(piece, tw, th, out);
     }
   }
 }
@@ -331,8 +362,7 @@ bool SdlPainter::offTarget(const Quad& q) const {
 void SdlPainter::quad(SDL_Texture* texture, const Quad& q, Color color) {
   int texWidth = 1, texHeight = 1;
   if (texture && SDL_QueryTexture(texture, nullptr, nullptr, &texWidth, &texHeight) != 0) return;
-  clipQuad(q, static_cast<float>(width_), static_cast<float>(height_), std::max({texWidth, texHeight, 1}),
-           geometry_);
+  clipQuad(q, static_cast<float>(width_), static_cast<float>(height_), texWidth, texHeight, geometry_);
   if (geometry_.indices.empty()) return;
   vertices_.resize(geometry_.corners.size());
   const SDL_Color c = toSdl(color);

@@ -28,9 +28,9 @@ struct QuadGeometry {
 };
 
 // The part of `quad` inside a `width` x `height` target, as triangles SDL's renderers all draw safely
-// for a texture whose longer side is `texels` pixels (1 for a plain colour). A quad with a corner that is
-// not a finite number draws nothing.
-void clipQuad(const Quad& quad, float width, float height, int texels, QuadGeometry& out);
+// for a texture of `texWidth` x `texHeight` texels (1 x 1 for a plain colour). A quad with a corner that
+// is not a finite number draws nothing.
+void clipQuad(const Quad& quad, float width, float height, int texWidth, int texHeight, QuadGeometry& out);
 
 class SdlPainter : public Painter {
  public:

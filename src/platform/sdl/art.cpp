@@ -146,7 +146,9 @@ int rasterKey(const ArtSource& art, float pixelWidth, float pixelHeight) {
   // The drawing keeps its shape when rasterized; it must cover the drawn size on both sides.
   const ArtExtent& e = art.extent;
   const float perUnit = std::max(pixelWidth / e.width, pixelHeight / e.height);
-  return rasterStep(std::max(e.width, e.height) * perUnit);
+  const float pixels = std::max(e.width, e.height) * perUnit;
+  if (!(pixels > 0.0f)) return 1;
+  return std::clamp(static_cast<int>(std::lround(std::min(pixels, 4096.0f))), 1, 4096);
 }
 
 bool rasterizeArt(ArtSource& art, int longSide, RasterImage& out, std::string& error) {
@@ -226,15 +228,6 @@ bool RasterQueue::take(const std::string& art, int longSide, RasterImage& out, s
   error = job->error;
   jobs_.erase(Key{art, longSide});
   return true;
-}
-
-bool RasterQueue::takeIfReady(const std::string& art, int longSide, RasterImage& out, std::string& error) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = jobs_.find(Key{art, longSide});
-    if (it == jobs_.end() || !it->second->done) return false;
-  }
-  return take(art, longSide, out, error);
 }
 
 void RasterQueue::work() {

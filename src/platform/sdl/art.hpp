@@ -43,8 +43,8 @@ bool readArt(const std::string& path, ArtSource& out, std::string& error);
 // nullptr with a reason. The caller frees it.
 SDL_Surface* rasterize(ArtSource& art, int longSide, std::string& error);
 
-// The long side a drawing is rasterized at to be drawn over `pixelWidth` x `pixelHeight` (0 for PNG,
-// which has one raster at its own size).
+// The long side, in whole pixels, of a raster that draws the drawing over `pixelWidth` x `pixelHeight`
+// pixel for pixel (0 for PNG, which has one raster at its own size), at most 4096.
 int rasterKey(const ArtSource& art, float pixelWidth, float pixelHeight);
 
 // A raster ready to become a texture: the surface, the part of it the drawing covers (the rasterizer
@@ -74,8 +74,6 @@ class RasterQueue {
   // The raster when it was wanted (waiting for it if it is still being made): true with `out` set,
   // or true with `error` set when it failed; false when it was never wanted.
   bool take(const std::string& art, int longSide, RasterImage& out, std::string& error);
-  // As take, but only when the raster is finished; false while it is being made.
-  bool takeIfReady(const std::string& art, int longSide, RasterImage& out, std::string& error);
 
  private:
   struct Job {

@@ -234,7 +234,6 @@ void SdlPainter::end() {
 
 void SdlPainter::sweep() {
   for (auto& [name, a] : art_) {
-    std::erase_if(a.asked, [this](auto& entry) { return frame_ - entry.second > kKeepFrames; });
     std::erase_if(a.rasters, [this](auto& entry) {
       if (frame_ - entry.second.used <= kKeepFrames) return false;
       SDL_DestroyTexture(entry.second.texture);
@@ -282,38 +281,20 @@ float SdlPainter::aspect(const std::string& name) {
 
 SdlPainter::Raster* SdlPainter::raster(Art& a, const std::string& name, float pixelWidth, float pixelHeight) {
   if (a.broken) return nullptr;
-  if (a.source.svg) {
-    const ArtExtent& e = a.source.extent;
-    const float perUnit = std::max(pixelWidth / e.width, pixelHeight / e.height);
-    const int exact =
-        std::clamp(static_cast<int>(std::lround(std::max(e.width, e.height) * perUnit)), 1, 4096);
-    auto it = a.rasters.find(exact);
-    if (it != a.rasters.end()) {
-      it->second.used = frame_;
-      a.asked[exact] = frame_;
-      return &it->second;
-    }
-    // A size that holds from one frame to the next is worth a raster of its own; one that keeps
-    // changing (a pulse, a grow) shares the step raster above it.
-    std::uint64_t& last = a.asked[exact];
-    const bool steady = last + 1 >= frame_ && last != 0;
-    last = frame_;
-    if (steady && exact != rasterStep(static_cast<float>(exact))) {
-      std::string why;
-      RasterImage img;
-      if (queue_) {
-        if (queue_->takeIfReady(name, exact, img, why)) {
-          if (Raster* r = make(a, name, exact, img)) return r;
-          return nullptr;
-        }
-        queue_->want(name, a.source, exact);
-      } else if (rasterizeArt(a.source, exact, img, why)) {
-        return make(a, name, exact, img);
+  const int key = rasterKey(a.source, pixelWidth, pixelHeight);
+  auto it = a.rasters.find(key);
+  if (it == a.rasters.end() && a.source.svg) {
+    // A size within a tenth of one already rasterized (a pulse, a small change of scale) shares it,
+    // stretched; any other is rasterized at its whole-pixel size and drawn pixel for pixel.
+    int nearest = key;
+    for (auto r = a.rasters.begin(); r != a.rasters.end(); ++r) {
+      const int off = std::abs(r->first - key);
+      if (10 * off <= key && off < nearest) {
+        it = r;
+        nearest = off;
       }
     }
   }
-  const int key = rasterKey(a.source, pixelWidth, pixelHeight);
-  auto it = a.rasters.find(key);
   if (it != a.rasters.end()) {
     it->second.used = frame_;
     return &it->second;

@@ -71,9 +71,6 @@ class SdlPainter : public Painter {
     bool broken = false;
     ArtSource source;
     std::map<int, Raster> rasters;  // by long side in pixels; PNG keeps one at key 0
-    // The frame each whole-pixel long side was last asked for: a size asked for frame after frame
-    // gets a raster of its own, drawn pixel for pixel.
-    std::map<int, std::uint64_t> asked;
   };
   struct Text {
     SDL_Texture* texture = nullptr;

@@ -187,31 +187,42 @@ DeferredAudio::~DeferredAudio() {
 }
 
 void DeferredAudio::open(const std::string& soundDir) {
-  if (opener_.joinable() || adopted_) return;
-  opener_ = std::thread([this, soundDir] {
-    std::string why;
-    std::unique_ptr<MixerAudio> m = MixerAudio::open(soundDir, &why);
-    std::map<std::uint64_t, SoundDesc> asked;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      asked = asked_;
-    }
-    if (m) {
-      for (const auto& [source, sound] : asked) m->preload(sound);
-    }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      result_ = std::move(m);
-      why_ = why;
-    }
-    opened_ = true;
-  });
+  if (opener_ || adopted_) return;
+  soundDir_ = soundDir;
+  opener_ = SDL_CreateThread(
+      [](void* self) {
+        static_cast<DeferredAudio*>(self)->openNow();
+        return 0;
+      },
+      "loaf audio", this);
+  // No thread to be had: open it here and now.
+  if (!opener_) openNow();
+}
+
+void DeferredAudio::openNow() {
+  std::string why;
+  std::unique_ptr<MixerAudio> m = MixerAudio::open(soundDir_, &why);
+  std::map<std::uint64_t, SoundDesc> asked;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    asked = asked_;
+  }
+  if (m) {
+    for (const auto& [source, sound] : asked) m->preload(sound);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    result_ = std::move(m);
+    why_ = why;
+  }
+  opened_ = true;
 }
 
 void DeferredAudio::adopt(bool wait) {
-  if (adopted_ || !opener_.joinable()) return;
+  if (adopted_ || (!opened_ && !opener_)) return;
   if (!wait && !opened_) return;
-  opener_.join();
+  if (opener_) SDL_WaitThread(opener_, nullptr);
+  opener_ = nullptr;
   adopted_ = true;
   std::map<std::uint64_t, SoundDesc> asked;
   {
@@ -229,7 +240,8 @@ void DeferredAudio::adopt(bool wait) {
 }
 
 void DeferredAudio::close() {
-  if (opener_.joinable()) opener_.join();
+  if (opener_) SDL_WaitThread(opener_, nullptr);
+  opener_ = nullptr;
   adopted_ = true;
   mixer_.reset();
   std::lock_guard<std::mutex> lock(mutex_);

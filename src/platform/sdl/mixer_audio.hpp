@@ -9,10 +9,11 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/backend.hpp"
+
+struct SDL_Thread;
 
 namespace loaf {
 
@@ -87,8 +88,11 @@ class DeferredAudio : public AudioOut {
  private:
   // Takes over the opened device when the opening has finished (or waits for it).
   void adopt(bool wait);
+  void openNow();
 
-  std::thread opener_;
+  // An SDL thread, so that what SDL keeps per thread is let go when it ends.
+  SDL_Thread* opener_ = nullptr;
+  std::string soundDir_;
   std::atomic<bool> opened_{false};
   bool adopted_ = false;
   std::mutex mutex_;                          // guards `asked_` and `result_` while the opener runs

@@ -24,6 +24,7 @@ bool toInt(const char* s, long lo, long hi, long& out) {
 const char* usageText() {
   return "usage: loaf [--scene N] [--settings FILE] [--prefs FILE] [--ads none|house] [--seed S] "
          "[--fullscreen]\n"
+         "                       [--exit-after-frames N] [--mark-first-present]\n"
          "       loaf --headless [--fps N] [--script FILE|-] [--trace] [--autoplay [K]] [--monkey N]\n"
          "                       [--until-time T] [--scene N] [--settings FILE] [--prefs FILE] [--ads "
          "none|house]\n"
@@ -34,6 +35,7 @@ const char* usageText() {
 std::string parseOptions(int argc, char** argv, Options& o) {
   bool headlessOnly = false;
   std::string headlessFlag;
+  std::string windowOnly;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     // The value after the option, by one rule for every option: present, not empty, and without spaces
@@ -138,6 +140,14 @@ std::string parseOptions(int argc, char** argv, Options& o) {
       headlessFlag = "--until-time";
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
+    } else if (a == "--exit-after-frames") {
+      const char* v = value("N");
+      if (!toInt(v, 1, 100000000, n)) return "--exit-after-frames: expected a number of frames from 1";
+      o.exitAfterFrames = static_cast<int>(n);
+      windowOnly = "--exit-after-frames";
+    } else if (a == "--mark-first-present") {
+      o.markFirstPresent = true;
+      windowOnly = "--mark-first-present";
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else {
@@ -145,6 +155,7 @@ std::string parseOptions(int argc, char** argv, Options& o) {
     }
   }
   if (headlessOnly && !o.headless && !o.checkScenes) return headlessFlag + " works only with --headless";
+  if (!windowOnly.empty() && (o.headless || o.checkScenes)) return windowOnly + " works only in a window";
   return {};
 }
 

@@ -94,6 +94,7 @@ class Engine::Host : public TweenHost {
   }
   void complete(SceneObject target, const std::string& step) override { e_.callStep(target, step); }
   float random01() override { return e_.random01(); }
+  World* world() override { return &e_.world_; }
 
  private:
   Engine& e_;

@@ -135,6 +135,10 @@ void MixerAudio::play(std::uint64_t source, const SoundDesc& sound) {
   if (paused()) Mix_Pause(ch);
 }
 
+void MixerAudio::preload(const SoundDesc& sound) {
+  if (!sound.clip.empty()) clip(sound.clip, sound.music);
+}
+
 void MixerAudio::stop(std::uint64_t source) {
   if (source == musicOwner_) {
     Mix_HaltMusic();
@@ -176,6 +180,108 @@ int MixerAudio::volume(std::uint64_t source) const {
   if (source == musicOwner_ && Mix_PlayingMusic()) return Mix_VolumeMusic(-1);
   if (!playing(source)) return -1;
   return Mix_Volume(channelOf_.at(source), -1);
+}
+
+DeferredAudio::~DeferredAudio() {
+  close();
+}
+
+void DeferredAudio::open(const std::string& soundDir) {
+  if (opener_ || adopted_) return;
+  soundDir_ = soundDir;
+  opener_ = SDL_CreateThread(
+      [](void* self) {
+        static_cast<DeferredAudio*>(self)->openNow();
+        return 0;
+      },
+      "loaf audio", this);
+  // No thread to be had: open it here and now.
+  if (!opener_) openNow();
+}
+
+void DeferredAudio::openNow() {
+  std::string why;
+  std::unique_ptr<MixerAudio> m = MixerAudio::open(soundDir_, &why);
+  std::map<std::uint64_t, SoundDesc> asked;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    asked = asked_;
+  }
+  if (m) {
+    for (const auto& [source, sound] : asked) m->preload(sound);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    result_ = std::move(m);
+    why_ = why;
+  }
+  opened_ = true;
+}
+
+void DeferredAudio::adopt(bool wait) {
+  if (adopted_ || (!opened_ && !opener_)) return;
+  if (!wait && !opened_) return;
+  if (opener_) SDL_WaitThread(opener_, nullptr);
+  opener_ = nullptr;
+  adopted_ = true;
+  std::map<std::uint64_t, SoundDesc> asked;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    mixer_ = std::move(result_);
+    asked.swap(asked_);
+  }
+  if (!mixer_) {
+    std::fprintf(stderr, "loaf: no sound (%s); playing in silence\n", why_.c_str());
+    return;
+  }
+  mixer_->setMaster(volume_, mute_);
+  for (int i = 0; i < pauses_; ++i) mixer_->pauseAll();
+  for (const auto& [source, sound] : asked) mixer_->play(source, sound);
+}
+
+void DeferredAudio::close() {
+  if (opener_) SDL_WaitThread(opener_, nullptr);
+  opener_ = nullptr;
+  adopted_ = true;
+  mixer_.reset();
+  std::lock_guard<std::mutex> lock(mutex_);
+  result_.reset();
+  asked_.clear();
+}
+
+MixerAudio* DeferredAudio::mixer(bool wait) {
+  adopt(wait);
+  return mixer_.get();
+}
+
+void DeferredAudio::setMaster(float volume, bool mute) {
+  volume_ = volume;
+  mute_ = mute;
+  if (MixerAudio* m = mixer(false)) m->setMaster(volume, mute);
+}
+
+void DeferredAudio::play(std::uint64_t source, const SoundDesc& sound) {
+  if (MixerAudio* m = mixer(false)) return m->play(source, sound);
+  if (adopted_) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  asked_[source] = sound;
+}
+
+void DeferredAudio::stop(std::uint64_t source) {
+  if (MixerAudio* m = mixer(false)) return m->stop(source);
+  if (adopted_) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  asked_.erase(source);
+}
+
+void DeferredAudio::pauseAll() {
+  if (MixerAudio* m = mixer(false)) return m->pauseAll();
+  if (!adopted_) ++pauses_;
+}
+
+void DeferredAudio::resumeAll() {
+  if (MixerAudio* m = mixer(false)) return m->resumeAll();
+  if (!adopted_ && pauses_ > 0) --pauses_;
 }
 
 bool checkSound(const std::string& path, std::string& error) {

@@ -63,6 +63,13 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowSettings& s, std::string& err
     return nullptr;
   }
   std::unique_ptr<SdlHost> host(new SdlHost());
+  if (s.audio) {
+    host->audio_ = s.audio;
+  } else {
+    host->ownAudio_ = std::make_unique<DeferredAudio>();
+    host->audio_ = host->ownAudio_.get();
+  }
+  host->audio_->open(s.soundDir);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (s.fullscreen || kPhoneOrTablet) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   host->window_ = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width,
@@ -84,16 +91,19 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowSettings& s, std::string& err
   if (SDL_GetRendererInfo(host->renderer_, &info) == 0)
     host->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   host->painter_ = std::make_unique<SdlPainter>(host->renderer_, s.artDir, s.fontFile);
-  std::string why;
-  host->mixer_ = MixerAudio::open(s.soundDir, &why);
-  if (!host->mixer_) std::fprintf(stderr, "loaf: no sound (%s); playing in silence\n", why.c_str());
+  host->painter_->useQueue(s.rasters);
   keepLibrariesLoaded();
   host->lastPresent_ = host->now();
   return host;
 }
 
 SdlHost::~SdlHost() {
-  mixer_.reset();
+  if (audio_) {
+    // The libraries the audio device brought in (opened on its own thread) are kept mapped too.
+    audio_->mixer(true);
+    keepLibrariesLoaded();
+    audio_->close();
+  }
   painter_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -225,9 +235,14 @@ void SdlHost::windowPerPixel(float& sx, float& sy) {
 }
 
 Painter& SdlHost::beginFrame(const Viewport& vp) {
-  SDL_RenderSetViewport(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  int w = 0, h = 0;
+  drawableSize(w, h);
+  // Only bars around the play area need clearing here; the painter fills the play area itself.
+  if (vp.x != 0 || vp.y != 0 || vp.width != w || vp.height != h) {
+    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   const SDL_Rect r{vp.x, vp.y, vp.width, vp.height};
   SDL_RenderSetViewport(renderer_, &r);
   return *painter_;
@@ -250,6 +265,8 @@ bool SdlHost::screenshot(const std::string& file, std::string& error) {
 
 void SdlHost::present() {
   SDL_RenderPresent(renderer_);
+  // The sound starts as soon as its device is open.
+  audio_->mixer(false);
   if (!vsync_) {
     // No vertical sync to pace us: keep to about 60 frames a second rather than spin.
     const double next = lastPresent_ + 1.0 / 60.0;
@@ -260,8 +277,11 @@ void SdlHost::present() {
 }
 
 AudioOut& SdlHost::audio() {
-  if (mixer_) return *mixer_;
-  return silence_;
+  return *audio_;
+}
+
+MixerAudio* SdlHost::mixer() {
+  return audio_->mixer(true);
 }
 
 void SdlHost::openUrl(const std::string& url) {

@@ -238,18 +238,41 @@ SdlPainter::~SdlPainter() {
 
 void SdlPainter::begin(int width, int height, float pixelsPerUnit, Color background) {
   ++frame_;
+  pixelsPerUnit_ = pixelsPerUnit;
   width_ = width;
   height_ = height;
-  pixelsPerUnit_ = pixelsPerUnit;
-  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
-  const SDL_Color c = toSdl(background);
+  background_ = background;
+  // The frame is filled once, and not at all when its first picture is opaque and covers it.
+  clearPending_ = true;
+}
+
+void SdlPainter::clearUnder(const Quad* cover) {
+  if (!clearPending_) return;
+  clearPending_ = false;
+  if (cover) {
+    const Corner* c = cover->c;
+    const float x0 = std::min(c[0].x, c[2].x), x1 = std::max(c[0].x, c[2].x);
+    const float y0 = std::min(c[0].y, c[2].y), y1 = std::max(c[0].y, c[2].y);
+    if (x0 <= 0 && y0 <= 0 && x1 >= static_cast<float>(width_) && y1 >= static_cast<float>(height_)) return;
+  }
+  const SDL_Color c = toSdl(background_);
   SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, 255);
-  const SDL_Rect all{0, 0, width, height};
-  SDL_RenderFillRect(r_, &all);
+  int outW = 0, outH = 0;
+  SDL_Rect vp;
+  SDL_RenderGetViewport(r_, &vp);
+  if (SDL_GetRendererOutputSize(r_, &outW, &outH) == 0 && vp.x == 0 && vp.y == 0 && vp.w == outW &&
+      vp.h == outH && width_ == outW && height_ == outH) {
+    SDL_RenderClear(r_);
+  } else {
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    const SDL_Rect all{0, 0, width_, height_};
+    SDL_RenderFillRect(r_, &all);
+  }
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
 }
 
 void SdlPainter::end() {
+  clearUnder(nullptr);
   if (frame_ % kSweepEvery == 0) sweep();
 }
 
@@ -300,29 +323,45 @@ float SdlPainter::aspect(const std::string& name) {
   return e.width > 0 && e.height > 0 ? e.width / e.height : 1.0f;
 }
 
-SDL_Texture* SdlPainter::raster(Art& a, const std::string& name, float pixelWidth, float pixelHeight) {
+SdlPainter::Raster* SdlPainter::raster(Art& a, const std::string& name, float pixelWidth, float pixelHeight) {
   if (a.broken) return nullptr;
-  int key = 0;
-  if (a.source.svg) {
-    // The drawing keeps its shape when rasterized; it must cover the drawn size on both sides.
-    const ArtExtent& e = a.source.extent;
-    const float perUnit = std::max(pixelWidth / e.width, pixelHeight / e.height);
-    key = rasterStep(std::max(e.width, e.height) * perUnit);
-  }
+  const int key = rasterKey(a.source, pixelWidth, pixelHeight);
   auto it = a.rasters.find(key);
+  if (it == a.rasters.end() && a.source.svg) {
+    // A size within a tenth of one already rasterized (a pulse, a small change of scale) shares it,
+    // stretched; any other is rasterized at its whole-pixel size and drawn pixel for pixel.
+    int nearest = key;
+    for (auto r = a.rasters.begin(); r != a.rasters.end(); ++r) {
+      const int off = std::abs(r->first - key);
+      if (10 * off <= key && off < nearest) {
+        it = r;
+        nearest = off;
+      }
+    }
+  }
   if (it != a.rasters.end()) {
     it->second.used = frame_;
-    return it->second.texture;
+    return &it->second;
   }
   std::string why;
-  SDL_Surface* s = rasterize(a.source, key, why);
-  if (!s) {
+  RasterImage img;
+  const bool made = (queue_ && queue_->take(name, key, img, why)) ? img.surface != nullptr
+                                                                  : rasterizeArt(a.source, key, img, why);
+  if (!made) {
     a.broken = true;
     warn(name, why);
     return nullptr;
   }
-  SDL_Texture* t = SDL_CreateTextureFromSurface(r_, s);
-  SDL_FreeSurface(s);
+  return make(a, name, key, img);
+}
+
+SdlPainter::Raster* SdlPainter::make(Art& a, const std::string& name, int key, const RasterImage& img) {
+  if (!img.surface) return nullptr;
+  if (!a.source.svg)
+    a.source.extent = {static_cast<float>(img.surface->w), static_cast<float>(img.surface->h)};
+  SDL_Texture* t = SDL_CreateTextureFromSurface(r_, img.surface);
+  const int tw = img.surface->w, th = img.surface->h;
+  SDL_FreeSurface(img.surface);
   if (!t) {
     // Too large for this renderer, or out of memory: not the file's fault, so it may work later.
     std::fprintf(stderr, "loaf: warning: art \"%s\": no texture at %d px: %s\n", name.c_str(), key,
@@ -331,8 +370,18 @@ SDL_Texture* SdlPainter::raster(Art& a, const std::string& name, float pixelWidt
   }
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-  a.rasters[key] = Raster{t, frame_};
-  return t;
+  return &(a.rasters[key] = Raster{t, frame_, tw, th, img.width, img.height, img.opaque, true});
+}
+
+bool SdlPainter::offTarget(const Quad& q) const {
+  float x0 = q.c[0].x, x1 = x0, y0 = q.c[0].y, y1 = y0;
+  for (const Corner& c : q.c) {
+    x0 = std::min(x0, c.x);
+    x1 = std::max(x1, c.x);
+    y0 = std::min(y0, c.y);
+    y1 = std::max(y1, c.y);
+  }
+  return x1 <= 0 || y1 <= 0 || x0 >= static_cast<float>(width_) || y0 >= static_cast<float>(height_);
 }
 
 void SdlPainter::quad(SDL_Texture* texture, const Quad& q, Color color) {
@@ -355,11 +404,66 @@ void SdlPainter::quad(SDL_Texture* texture, const Quad& q, Color color) {
 void SdlPainter::image(const std::string& name, float pixelWidth, float pixelHeight, const Quad& q,
                        Color tint) {
   if (tint.a <= 0.0f) return;
-  if (SDL_Texture* t = raster(art(name), name, pixelWidth, pixelHeight)) quad(t, q, tint);
+  Art& a = art(name);
+  if (a.broken) return;
+  if (offTarget(q)) {
+    // Out of sight this frame: nothing to draw, and the raster is made off the frame for when it shows.
+    if (queue_ && a.source.extent.width > 0) {
+      const int key = rasterKey(a.source, pixelWidth, pixelHeight);
+      if (!a.rasters.contains(key)) queue_->want(name, a.source, key);
+    }
+    return;
+  }
+  Raster* r = raster(a, name, pixelWidth, pixelHeight);
+  if (!r) return;
+  put(r->texture, r->textureWidth, r->textureHeight, r->width, r->height, r->opaque, r->blending, q, tint);
+}
+
+void SdlPainter::put(SDL_Texture* t, int tw, int th, int w, int h, bool opaque, bool& blending, const Quad& q,
+                     Color tint) {
+  const SDL_Color c = toSdl(tint);
+  const bool blend = !(opaque && c.a == 255);
+  if (blend != blending) {
+    SDL_SetTextureBlendMode(t, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    blending = blend;
+  }
+  // A picture shown upright at the whole-pixel size of its raster is copied pixel for pixel.
+  const Corner* k = q.c;
+  const bool upright = k[0].y == k[1].y && k[2].y == k[3].y && k[0].x == k[3].x && k[1].x == k[2].x &&
+                       k[0].u == 0 && k[0].v == 0 && k[2].u == 1 && k[2].v == 1;
+  if (upright && std::lround(k[1].x - k[0].x) == w && std::lround(k[3].y - k[0].y) == h) {
+    if (!blend) clearUnder(&q);
+    clearUnder(nullptr);
+    const SDL_Rect src{0, 0, w, h};
+    const SDL_Rect dst{static_cast<int>(std::lround(k[0].x)), static_cast<int>(std::lround(k[0].y)), w, h};
+    const bool plain = c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255;
+    if (!plain) {
+      SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+      SDL_SetTextureAlphaMod(t, c.a);
+    }
+    SDL_RenderCopy(r_, t, &src, &dst);
+    // Triangles take their colour from their corners; the texture's own stays white for them.
+    if (!plain) {
+      SDL_SetTextureColorMod(t, 255, 255, 255);
+      SDL_SetTextureAlphaMod(t, 255);
+    }
+    return;
+  }
+  clearUnder(nullptr);
+  // Only the part of the texture the picture covers is stretched over the quad.
+  Quad inner = q;
+  const float su = static_cast<float>(w) / static_cast<float>(tw);
+  const float sv = static_cast<float>(h) / static_cast<float>(th);
+  for (Corner& corner : inner.c) {
+    corner.u *= su;
+    corner.v *= sv;
+  }
+  quad(t, inner, tint);
 }
 
 void SdlPainter::fill(const Quad& q, Color color) {
   if (color.a <= 0.0f) return;
+  clearUnder(nullptr);
   quad(nullptr, q, color);
 }
 
@@ -459,7 +563,10 @@ TextBox SdlPainter::measure(const TextStyle& style) {
 
 void SdlPainter::text(const TextStyle& style, const Quad& q, Color color) {
   if (color.a <= 0.0f) return;
-  if (Text* t = textFor(style)) quad(t->texture, q, color);
+  if (Text* t = textFor(style)) {
+    bool blending = true;
+    put(t->texture, t->width, t->height, t->width, t->height, false, blending, q, color);
+  }
 }
 
 }  // namespace loaf

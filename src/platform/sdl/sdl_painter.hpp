@@ -49,6 +49,10 @@ class SdlPainter : public Painter {
   void fill(const Quad& quad, Color color) override;
   void end() override;
 
+  // Rasters made ahead on worker threads: drawings out of sight are queued there instead of being
+  // rasterized on the frame, and the first frame finds what start-up asked for. Optional.
+  void useQueue(RasterQueue* queue) { queue_ = queue; }
+
   // What the caches hold, for tests and the benchmark.
   std::size_t rasterCount() const;
   std::size_t textCount() const { return texts_.size(); }
@@ -57,6 +61,10 @@ class SdlPainter : public Painter {
   struct Raster {
     SDL_Texture* texture = nullptr;
     std::uint64_t used = 0;
+    int textureWidth = 0, textureHeight = 0;
+    int width = 0, height = 0;  // the part the drawing covers
+    bool opaque = false;
+    bool blending = true;  // the texture's blend mode as last set
   };
   struct Art {
     bool loaded = false;  // read (successfully or not)
@@ -72,7 +80,14 @@ class SdlPainter : public Painter {
   };
 
   Art& art(const std::string& name);
-  SDL_Texture* raster(Art& a, const std::string& name, float pixelWidth, float pixelHeight);
+  Raster* raster(Art& a, const std::string& name, float pixelWidth, float pixelHeight);
+  Raster* make(Art& a, const std::string& name, int key, const RasterImage& img);
+  // Draws a texture whose drawn part is `w` x `h` of its `tw` x `th` pixels over the quad.
+  void put(SDL_Texture* t, int tw, int th, int w, int h, bool opaque, bool& blending, const Quad& q,
+           Color tint);
+  // Fills the frame with the background unless `cover` (a quad about to be drawn opaque) hides it all.
+  void clearUnder(const Quad* cover);
+  bool offTarget(const Quad& q) const;
   void warn(const std::string& name, const std::string& why);
   TTF_Font* font(int pointSize);
   int pointSizeFor(float linePixels);
@@ -91,8 +106,11 @@ class SdlPainter : public Painter {
   std::map<TextStyle, Text> texts_;
   std::uint64_t frame_ = 0;
   float pixelsPerUnit_ = 0;
+  RasterQueue* queue_ = nullptr;
   int width_ = 0, height_ = 0;  // of the frame being drawn
-  QuadGeometry geometry_;       // kept from quad to quad
+  bool clearPending_ = false;
+  Color background_;
+  QuadGeometry geometry_;  // kept from quad to quad
   std::vector<SDL_Vertex> vertices_;
 };
 

@@ -99,6 +99,10 @@ Painter& SoftwareTarget::painter() {
   return impl_->fallback;
 }
 
+void SoftwareTarget::finish() {
+  if (impl_->renderer) SDL_RenderFlush(impl_->renderer);
+}
+
 Image SoftwareTarget::pixels() const {
   Image img;
   if (!impl_->surface) return img;

@@ -39,6 +39,8 @@ class SoftwareTarget {
   int height() const { return height_; }
   Painter& painter();
   Image pixels() const;
+  // Carries out every drawing queued so far (pixels() does it too).
+  void finish();
   bool savePng(const std::string& file, std::string& error) const;
   // Art rasters the painter holds (one per file and size).
   std::size_t rasterCount() const;

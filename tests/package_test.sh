@@ -34,7 +34,8 @@ trap cleanup EXIT
 
 if [[ $mode == --system ]]; then
   root=""
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >/dev/null
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >"$scratch/apt.log" 2>&1 ||
+    { cat "$scratch/apt.log"; fail "apt-get install failed"; }
   installed=yes
 elif [[ $(id -u) -eq 0 ]]; then
   root=$scratch/root
@@ -96,10 +97,10 @@ $sudo mv "$scratch/scene_0.json" "$data/assets/scenes/scene_0.json"
 
 # Removal leaves none of the package's files, and in a scratch root nothing at all.
 if [[ $mode == --system ]]; then
-  $sudo dpkg -r field-to-loaf >/dev/null
+  $sudo dpkg -r field-to-loaf >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; fail "dpkg -r failed"; }
   installed=""
 elif [[ $(id -u) -eq 0 ]]; then
-  dpkg --root="$root" -r field-to-loaf >/dev/null
+  dpkg --root="$root" -r field-to-loaf >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; fail "dpkg -r failed"; }
   left=$(find "$root" -mindepth 1 -not -path "$root/var" -not -path "$root/var/lib" -not -path "$root/var/lib/dpkg*")
   [[ -z $left ]] || fail "removal left behind: $left"
 else

@@ -54,7 +54,7 @@ data=$root/usr/share/field-to-loaf
 desktop=$root/usr/share/applications/$app.desktop
 [[ -f $desktop ]] || fail "no menu entry at $desktop"
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$desktop" || fail "bad menu entry"; fi
-command=$(sed -n 's/^Exec=//p' "$desktop")
+read -ra command <<<"$(sed -n 's/^Exec=//p' "$desktop")"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 for size in 32x32 48x48 64x64 128x128 256x256 512x512; do
   [[ $(file -b "$root/usr/share/icons/hicolor/$size/apps/$icon.png") == "PNG image data, ${size/x/ x }, 8-bit/color RGBA"* ]] ||
@@ -74,7 +74,7 @@ done
 # The installed game, started as the menu starts it.
 play() {
   (cd / && env -u LOAF_ASSETS HOME="$scratch" SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy \
-    PATH="$root/usr/bin:$PATH" timeout 60 $command "$@")
+    PATH="$root/usr/bin:$PATH" timeout 60 "${command[@]}" "$@")
 }
 play --headless --until-time 1 >/dev/null || fail "the installed game did not play its first second"
 # The scene check says of the installed scenes what it says of the source tree's.

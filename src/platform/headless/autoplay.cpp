@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -16,6 +17,11 @@ namespace {
 bool isAttention(const std::string& type) {
   return type == "ButtonEffect" || type == "ScaleBtnEffect" || type == "PlayButtonTween" ||
          type == "ArrowEffect";
+}
+
+// What an indicator beside a control does to point at it.
+bool isPointer(const std::string& type) {
+  return isAttention(type) || type == "DownArrowEffect" || type == "LeftArrowEffect";
 }
 
 bool hasLive(const Object& o, bool (*pred)(const std::string&)) {
@@ -71,6 +77,10 @@ class Player {
     triedInPanel_.insert(w.get(panelButton)->name);
     return tap(panelButton);
   }
+
+  // Sprites the scene has tinted into view since it started: an indicator that appears beside a
+  // control points at it.
+  std::set<std::string> shown_;
 
   // Frames since the last touch; reset by the caller.
   std::int64_t idleFrames_ = 0;
@@ -129,14 +139,19 @@ class Player {
     for (SceneObject c : o->children) {
       if (const Object* k = w.get(c); k && hasLive(*k, isAttention)) score += 1;
     }
-    const SceneObject hand = w.find("hand");
-    if (visible(hand)) {
-      const Rect a = w.bounds(hand);
-      const Rect b = w.bounds(h);
-      const float gapX = std::max({0.0f, a.min.x - b.max.x, b.min.x - a.max.x});
-      const float gapY = std::max({0.0f, a.min.y - b.max.y, b.min.y - a.max.y});
-      if (gapX < 0.5f && gapY < 0.5f) score += 3;
-    }
+    // A pointer beside it: the hint hand, or an indicator that bobs or pulses on its own.
+    const Rect mine = w.bounds(h);
+    bool pointed = false;
+    w.forEachLive([&](SceneObject m) {
+      const Object* k = w.get(m);
+      if (pointed || m == h || k->button || !visible(m)) return;
+      if (k->name != "hand" && !hasLive(*k, isPointer) && !shown_.count(k->name)) return;
+      const Rect a = w.bounds(m);
+      const float gapX = std::max({0.0f, a.min.x - mine.max.x, mine.min.x - a.max.x});
+      const float gapY = std::max({0.0f, a.min.y - mine.max.y, mine.min.y - a.max.y});
+      pointed = gapX < 0.5f && gapY < 0.5f;
+    });
+    if (pointed) score += 3;
     return score;
   }
 
@@ -186,11 +201,23 @@ class Player {
 AutoplayResult autoplay(Scenario& sc, Engine& e, int playThroughs, double patience) {
   AutoplayResult r;
   int starts = 0;
+  std::set<std::string> shown;
   bool endLive = false;
   double lastProgress = e.clock().now();
   const int id = e.trace().addListener([&](const std::string& line) {
     const std::string event = line.substr(line.find(' ', line.find(' ') + 1) + 1);
-    if (event.rfind("start ", 0) == 0) {
+    if (event.rfind("color ", 0) == 0) {
+      // "color NAME R G B A"
+      const std::size_t nameEnd = event.find(' ', 6);
+      const std::string name = event.substr(6, nameEnd - 6);
+      const double alpha = std::atof(event.substr(event.rfind(' ') + 1).c_str());
+      if (alpha >= 0.5) {
+        shown.insert(name);
+      } else {
+        shown.erase(name);
+      }
+    } else if (event.rfind("start ", 0) == 0) {
+      shown.clear();
       ++starts;
       endLive = false;
       lastProgress = e.clock().now();
@@ -223,6 +250,7 @@ AutoplayResult autoplay(Scenario& sc, Engine& e, int playThroughs, double patien
       sceneOfPanelTries = e.currentScene();
       player.triedInPanel_.clear();
     }
+    player.shown_ = shown;
     if (player.act()) {
       player.idleFrames_ = 0;
       sc.stepFrames(pause);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -54,6 +55,9 @@ class Player {
     SceneObject best;
     int bestScore = 0;
     w.forEachLive([&](SceneObject h) {
+      // A control tapped twice that never went dead in between does nothing: try something else.
+      if (const auto t = tapsSinceOff_.find(w.get(h)->name); t != tapsSinceOff_.end() && t->second >= 2)
+        return;
       const int score = markScore(h);
       if (score > bestScore ||
           (score == bestScore && score > 0 && w.get(h)->sceneOrder < w.get(best)->sceneOrder)) {
@@ -81,6 +85,8 @@ class Player {
   // Sprites the scene has tinted into view since it started: an indicator that appears beside a
   // control points at it.
   std::set<std::string> shown_;
+  // Per control, taps since it last went dead.
+  std::map<std::string, int> tapsSinceOff_;
 
   // Frames since the last touch; reset by the caller.
   std::int64_t idleFrames_ = 0;
@@ -123,6 +129,7 @@ class Player {
   bool tap(SceneObject h) {
     Vec3 p;
     if (!reachable(h, p)) return false;
+    ++tapsSinceOff_[e_.world().get(h)->name];
     sc_.step({point(PointerEvent::Kind::move, p), point(PointerEvent::Kind::down, p)});
     sc_.step({point(PointerEvent::Kind::up, p)});
     return true;
@@ -202,6 +209,7 @@ AutoplayResult autoplay(Scenario& sc, Engine& e, int playThroughs, double patien
   AutoplayResult r;
   int starts = 0;
   std::set<std::string> shown;
+  Player player(sc, e);
   bool endLive = false;
   double lastProgress = e.clock().now();
   const int id = e.trace().addListener([&](const std::string& line) {
@@ -216,8 +224,12 @@ AutoplayResult autoplay(Scenario& sc, Engine& e, int playThroughs, double patien
       } else {
         shown.erase(name);
       }
+    } else if (event.rfind("button ", 0) == 0 && event.size() > 4 &&
+               event.compare(event.size() - 4, 4, " off") == 0) {
+      player.tapsSinceOff_.erase(event.substr(7, event.size() - 11));
     } else if (event.rfind("start ", 0) == 0) {
       shown.clear();
+      player.tapsSinceOff_.clear();
       ++starts;
       endLive = false;
       lastProgress = e.clock().now();
@@ -225,7 +237,6 @@ AutoplayResult autoplay(Scenario& sc, Engine& e, int playThroughs, double patien
       endLive = true;
     }
   });
-  Player player(sc, e);
   player.panelPatience_ = 2 * e.clock().fps;
   int sceneOfPanelTries = -1;
   // Touches are spaced like a child's: a moment to look between one and the next.

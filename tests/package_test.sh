@@ -77,6 +77,8 @@ play() {
     PATH="$root/usr/bin:$PATH" timeout 60 "${command[@]}" "$@")
 }
 play --headless --until-time 1 >/dev/null || fail "the installed game did not play its first second"
+play --headless --ads none --autoplay >"$scratch/autoplay.log" 2>&1 ||
+  fail "the installed game did not play through: $(cat "$scratch/autoplay.log")"
 # The scene check says of the installed scenes what it says of the source tree's.
 built=0 status=0
 env -u LOAF_ASSETS "$build/loaf" --check-scenes >"$scratch/built.log" 2>&1 || built=$?
@@ -109,4 +111,4 @@ fi
 for f in "${files[@]}"; do
   [[ ! -e $root$f ]] || fail "removal left $root$f"
 done
-echo "package test: $(basename "$deb") installed, played its first second, checked its scenes, drew the title, removed"
+echo "package test: $(basename "$deb") installed, played its first second and a whole play-through, checked its scenes, drew the title, removed"

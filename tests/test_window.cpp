@@ -634,6 +634,30 @@ TEST(Program, OpensAWindowDrawsAFrameAndExits) {
   EXPECT_EQ(bad, 2) << badOut;
 }
 
+// Started with no display and no video driver asked for, the window game says so and stops, instead of
+// playing in SDL's off-screen fallback where nobody sees it.
+TEST(Program, WithoutADisplayItSaysSoAndStops) {
+  const std::string prefs =
+      (fs::temp_directory_path() / ("loaf_nodisplay_prefs_" + std::to_string(::getpid()) + ".json")).string();
+  const std::string cmd =
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "
+      "LOAF_EXIT_AFTER_FIRST_FRAME=1 "
+      "'" LOAF_BINARY "' --prefs '" +
+      prefs + "' 2>&1";
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  const int status = ::pclose(p);
+  fs::remove(prefs);
+  ASSERT_TRUE(WIFEXITED(status));
+  // A machine whose console SDL can draw on directly (a graphics card) has a display after all.
+  if (WEXITSTATUS(status) == 0 && fs::exists("/dev/dri/card0")) GTEST_SKIP() << "a console display here";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(out.find("no display to open a window on"), std::string::npos) << out;
+}
+
 // ---- Sound ----
 
 class Sound : public ::testing::Test {

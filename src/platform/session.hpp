@@ -36,8 +36,8 @@ class SessionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Where the game's assets live: LOAF_ASSETS, else an assets/ folder beside the program, else the source
-// tree's.
+// Where the game's assets live: LOAF_ASSETS, else an assets/ folder beside the program, else the installed
+// data folder (share/field-to-loaf/assets beside the program's bin/), else the source tree's.
 std::string findAssetsDir(const char* argv0);
 
 class Session {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,19 @@
 
 namespace loaf {
 namespace {
+
+// With no display SDL quietly falls back to drawing off screen, and the game would play where nobody can
+// see it. Off-screen drawing is only taken when asked for by name (the tests ask for "dummy").
+bool onADisplay(std::string& error) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_GetHint("SDL_VIDEODRIVER");
+  if (!driver || (asked && *asked)) return true;
+  if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
+  error =
+      "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set); play it with "
+      "--headless, or in a virtual display: xvfb-run -a loaf";
+  return false;
+}
 
 // On phones and tablets losing the focus means another app is in front; on the desktop it only means
 // the player clicked elsewhere, and the game goes on.
@@ -60,6 +74,10 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowSettings& s, std::string& err
   SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start the video: ") + SDL_GetError();
+    return nullptr;
+  }
+  if (!onADisplay(error)) {
+    SDL_Quit();
     return nullptr;
   }
   std::unique_ptr<SdlHost> host(new SdlHost());

@@ -2,7 +2,9 @@
 // play-throughs, and every few play-throughs the tool prints the resident memory and the frames drawn
 // per second, which must hold steady. Run it under Xvfb on a machine with nothing else to do:
 //
-//   xvfb-run -a build/test/loaf_window_soak --play-throughs 200 --every 10
+//   xvfb-run -a build/test/loaf_window_soak --play-throughs 200 --every 10 [--width 640 --height 360]
+//
+// Every frame is drawn, one game step each: a play-through is about 18,000 drawn frames.
 #include <SDL.h>
 #include <unistd.h>
 
@@ -52,15 +54,19 @@ class WindowDriver : public loaf::PointerDriver {
 int main(int argc, char** argv) {
   int playThroughs = 200;
   int every = 10;
+  int width = 640;
+  int height = 360;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--play-throughs") == 0) playThroughs = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--every") == 0) every = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--width") == 0) width = std::max(64, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--height") == 0) height = std::max(64, std::atoi(argv[i + 1]));
   }
   loaf::WindowOptions o;
   o.session.registerGame = loaf::registerGameBehaviours;
   o.session.assetsDir = loaf::findAssetsDir(argv[0]);
-  o.width = 1280;
-  o.height = 720;
+  o.width = width;
+  o.height = height;
   o.app.fixedSteps = 1;
   o.argv0 = argv[0];
   loaf::SdlApp app;

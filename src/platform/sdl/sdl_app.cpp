@@ -44,6 +44,13 @@ bool SdlApp::init(const WindowOptions& o, std::string& error, int& status) {
   config.viewportWidth = vp.width;
   config.viewportHeight = vp.height;
 
+  // The parents' texts follow the languages the system prefers.
+  if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
+    for (const SDL_Locale* l = locales; l->language; ++l) {
+      config.languages.push_back(l->country ? std::string(l->language) + "-" + l->country : l->language);
+    }
+    SDL_free(locales);
+  }
   try {
     session_ = std::make_unique<Session>(config, &host_->audio());
   } catch (const SessionError& e) {

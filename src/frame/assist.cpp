@@ -140,8 +140,10 @@ void assistPointer(Stage& stage, AssistState& s, std::vector<PointerEvent>& even
         }
         break;
       case Kind::move:
+        // Moves reach nothing without a press, so they pass even while a gesture is claimed: the
+        // pointer stays where the finger is.
         s.to = p;
-        if (s.gesture != AssistState::Gesture::claimed) out.push_back(ev);
+        out.push_back(ev);
         break;
       case Kind::up:
         s.to = p;

@@ -174,6 +174,27 @@ TEST(ParentalGate, StandsBeforeEveryPageAndTheCorner) {
   EXPECT_TRUE(g.has("url https://example.org/privacy"));
 }
 
+TEST(ParentalGate, TheRatingIsRecordedOnlyOnceAGrownUpIsThrough) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "let go");
+    testing::SceneRig g(18, {.settingsFile = gateOn()});
+    // The second machine run opens the rating panel.
+    g.at(2.1);
+    g.run("tap btnMachine");
+    ASSERT_TRUE(g.waitFor("button btnMachine on", 5.1));
+    g.run("tap btnMachine\nwait 1.1\ntap star5\ntap rateNow\nwait 0.1");
+    ASSERT_TRUE(g.has("gate open"));
+    EXPECT_FALSE(g.has("pref IsRated 1"));
+    g.run("press " + centre(g, "gateHold") + "\nwait " + (held ? "3.1" : "1") + "\nrelease\nwait 0.1");
+    EXPECT_EQ(g.has("pref IsRated 1"), held);
+    EXPECT_EQ(g.anyStartingWith("url "), held);
+    if (held) {
+      EXPECT_EQ(g.after("gate passed", 2),
+                (std::vector<std::string>{"pref IsRated 1", "url " + g.stage().settings().appDetailsPage()}));
+    }
+  }
+}
+
 TEST(ParentalGate, TurnedOffThePagesOpenAtOnce) {
   testing::SceneRig g(0, {.settingsFile = gateOff()});
   g.at(1.1);

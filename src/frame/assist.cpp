@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "frame/parents_choices.hpp"
-#include "platform/engine/attention.hpp"
+#include "frame/attention.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace loaf {

@@ -23,6 +23,11 @@ std::string Stage::nameOf(SceneObject obj) const {
   return o ? o->name : std::string();
 }
 
+std::vector<SceneObject> Stage::childrenOf(SceneObject obj) const {
+  const Object* o = e_.world().get(obj);
+  return o ? o->children : std::vector<SceneObject>{};
+}
+
 bool Stage::isActive(SceneObject obj) const {
   return e_.world().activeInHierarchy(obj);
 }

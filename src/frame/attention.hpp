@@ -1,7 +1,6 @@
-// What in a scene asks for a child's touch: the control that is enabled and marked (an attention effect
-// on it or on a child, or the hint hand beside it), the next button once it shows, and the object that
-// pulses to be carried. Autoplay plays through these, and the assist mode acts on them for a child whose
-// hands do not aim well yet, so both see the scene alike.
+// What in a scene asks for a child's touch, for the assist mode: the control that is enabled and marked
+// (an attention effect on it or on a child, or the hint hand or a bobbing indicator beside it) and the
+// object that can be carried. The headless autoplay reads the screen the same way.
 #pragma once
 
 #include "platform/engine/engine.hpp"

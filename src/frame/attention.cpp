@@ -1,4 +1,4 @@
-#include "platform/engine/attention.hpp"
+#include "frame/attention.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,11 @@ namespace {
 bool isAttention(const std::string& type) {
   return type == "ButtonEffect" || type == "ScaleBtnEffect" || type == "PlayButtonTween" ||
          type == "ArrowEffect";
+}
+
+// What an indicator beside a control does to point at it.
+bool isPointer(const std::string& type) {
+  return isAttention(type) || type == "DownArrowEffect" || type == "LeftArrowEffect";
 }
 
 bool isDrag(const std::string& type) {
@@ -65,14 +70,19 @@ int markScore(const Engine& e, SceneObject h) {
   for (SceneObject c : o->children) {
     if (const Object* k = w.get(c); k && hasLive(*k, isAttention)) score += 1;
   }
-  const SceneObject hand = w.find("hand");
-  if (visibleOnScreen(e, hand)) {
-    const Rect a = w.bounds(hand);
-    const Rect b = w.bounds(h);
-    const float gapX = std::max({0.0f, a.min.x - b.max.x, b.min.x - a.max.x});
-    const float gapY = std::max({0.0f, a.min.y - b.max.y, b.min.y - a.max.y});
-    if (gapX < 0.5f && gapY < 0.5f) score += 3;
-  }
+  // A pointer beside it: the hint hand, or an indicator that bobs or pulses on its own.
+  const Rect mine = w.bounds(h);
+  bool pointed = false;
+  w.forEachLive([&](SceneObject m) {
+    const Object* k = w.get(m);
+    if (pointed || m == h || k->button || !visibleOnScreen(e, m)) return;
+    if (k->name != "hand" && !hasLive(*k, isPointer)) return;
+    const Rect a = w.bounds(m);
+    const float gapX = std::max({0.0f, a.min.x - mine.max.x, mine.min.x - a.max.x});
+    const float gapY = std::max({0.0f, a.min.y - mine.max.y, mine.min.y - a.max.y});
+    pointed = gapX < 0.5f && gapY < 0.5f;
+  });
+  if (pointed) score += 3;
   return score;
 }
 

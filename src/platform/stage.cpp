@@ -150,7 +150,10 @@ void Stage::setSpriteColor(SceneObject obj, float r, float g, float b, float a) 
   Object* o = e_.world().get(obj);
   if (!o) return;
   const Color c{r, g, b, a};
-  if (o->sprite) o->sprite->color = c;
+  if (o->sprite) {
+    o->sprite->color = c;
+    o->sprite->shownByCode = a >= 0.5f;
+  }
   if (o->text) o->text->color = c;
   if (!o->sprite && !o->text) return;
   e_.trace().emit("color", o->name, r, g, b, a);

@@ -83,9 +83,6 @@ class Player {
     return tap(panelButton);
   }
 
-  // Sprites the scene has tinted into view since it started: an indicator that appears beside a
-  // control points at it.
-  std::set<std::string> shown_;
   // Per control, taps since it last went dead.
   std::map<std::string, int> tapsSinceOff_;
 
@@ -153,7 +150,8 @@ class Player {
     w.forEachLive([&](SceneObject m) {
       const Object* k = w.get(m);
       if (pointed || m == h || k->button || !visible(m)) return;
-      if (k->name != "hand" && !hasLive(*k, isPointer) && !shown_.count(k->name)) return;
+      const bool shown = k->sprite && k->sprite->shownByCode;
+      if (k->name != "hand" && !hasLive(*k, isPointer) && !shown) return;
       const Rect a = w.bounds(m);
       const float gapX = std::max({0.0f, a.min.x - mine.max.x, mine.min.x - a.max.x});
       const float gapY = std::max({0.0f, a.min.y - mine.max.y, mine.min.y - a.max.y});
@@ -209,27 +207,15 @@ class Player {
 AutoplayResult autoplay(Scenario& sc, Engine& e, int playThroughs, double patience) {
   AutoplayResult r;
   int starts = 0;
-  std::set<std::string> shown;
   Player player(sc, e);
   bool endLive = false;
   double lastProgress = e.clock().now();
   const int id = e.trace().addListener([&](const std::string& line) {
     const std::string event = line.substr(line.find(' ', line.find(' ') + 1) + 1);
-    if (event.rfind("color ", 0) == 0) {
-      // "color NAME R G B A"
-      const std::size_t nameEnd = event.find(' ', 6);
-      const std::string name = event.substr(6, nameEnd - 6);
-      const double alpha = std::atof(event.substr(event.rfind(' ') + 1).c_str());
-      if (alpha >= 0.5) {
-        shown.insert(name);
-      } else {
-        shown.erase(name);
-      }
-    } else if (event.rfind("button ", 0) == 0 && event.size() > 4 &&
-               event.compare(event.size() - 4, 4, " off") == 0) {
+    if (event.rfind("button ", 0) == 0 && event.size() > 4 &&
+        event.compare(event.size() - 4, 4, " off") == 0) {
       player.tapsSinceOff_.erase(event.substr(7, event.size() - 11));
     } else if (event.rfind("start ", 0) == 0) {
-      shown.clear();
       player.tapsSinceOff_.clear();
       ++starts;
       endLive = false;
@@ -262,7 +248,6 @@ AutoplayResult autoplay(Scenario& sc, Engine& e, int playThroughs, double patien
       sceneOfPanelTries = e.currentScene();
       player.triedInPanel_.clear();
     }
-    player.shown_ = shown;
     if (player.act()) {
       player.idleFrames_ = 0;
       sc.stepFrames(pause);

@@ -72,21 +72,24 @@ BehaviourRegistry& registry() {
   return r;
 }
 
-// The tiny scene: the carried object (named `name`, 1 x 1, at `at`), the place, both indicators.
+// The tiny scene: the carried object (named `name`, 1 x 1, at `at`, with `behaviours`), the place, both
+// indicators, the sounds.
 std::string fixture(int scene, const std::string& name = "carried", const std::string& at = "[-3, 0]",
-                    const std::string& controller = "Receiver", const std::string& more = "") {
-  return R"({"objects": [
-    {"name": ")" +
-         controllerObjectName(scene) + R"(", "behaviours": [{"type": ")" + controller + R"("}]},
-    {"name": ")" +
-         name + R"(", "position": )" + at + R"(, "sprite": {"art": "tyre.svg", "size": [1, 1], "order": 1},
-     "collider": {}, "behaviours": [{"type": "Drag"})" +
-         more + R"(]},
-    {"name": "rect1", "position": [3, 0], "sprite": {"art": "tyre.svg", "size": [2, 2], "color": [1, 1, 1, 0]}},
-    {"name": "ind1", "sprite": {"art": "tyre.svg", "size": [1, 1], "color": [1, 1, 1, 0]}},
-    {"name": "ind2", "sprite": {"art": "tyre.svg", "size": [1, 1], "color": [1, 1, 1, 0]}},
-    {"name": "pick", "sound": {"clip": "pick.wav"}},
-    {"name": "drop", "sound": {"clip": "drop.wav"}}]})";
+                    const std::string& controller = "Receiver",
+                    const std::string& behaviours = R"({"type": "Drag"})") {
+  const std::string head = "{\"objects\": [\n  {\"name\": \"" + controllerObjectName(scene) +
+                           "\", \"behaviours\": [{\"type\": \"" + controller + "\"}]},\n";
+  const std::string carried = "  {\"name\": \"" + name + "\", \"position\": " + at +
+                              ", \"sprite\": {\"art\": \"tyre.svg\", \"size\": [1, 1], \"order\": 1}, "
+                              "\"collider\": {}, \"behaviours\": [" +
+                              behaviours + "]},\n";
+  const std::string rest = R"(
+  {"name": "rect1", "position": [3, 0], "sprite": {"art": "tyre.svg", "size": [2, 2], "color": [1, 1, 1, 0]}},
+  {"name": "ind1", "sprite": {"art": "tyre.svg", "size": [1, 1], "color": [1, 1, 1, 0]}},
+  {"name": "ind2", "sprite": {"art": "tyre.svg", "size": [1, 1], "color": [1, 1, 1, 0]}},
+  {"name": "pick", "sound": {"clip": "pick.wav"}},
+  {"name": "drop", "sound": {"clip": "drop.wav"}}]})";
+  return head + carried + rest;
 }
 
 struct Rig {
@@ -280,8 +283,24 @@ TEST(Drag, APressAndReleaseWithoutMovingKeepsXAndYAndPutsTheDepthAtZero) {
   EXPECT_EQ(all.back(), "order carried 2");
 }
 
+// A child may hold the object before it can be carried. Drag arriving under that finger takes over only
+// from the next press: the object neither jumps to the finger nor goes to where another object was pressed.
+TEST(Drag, AFingerAlreadyDownWhenDragArrivesCarriesNothingUntilItPressesAgain) {
+  Rig g(8, fixture(8, "carried", "[-3, 0]", "Receiver", ""));
+  Drag::setPosOnUP = {6, 4};
+  g.run("press -2.5 0.25\nwait 0.05");
+  g.engine->stage().attach(g.engine->world().findAny("carried"), "Drag");
+  g.run("wait 0.05\nmove 2.5 0\nwait 0.1\nrelease\nwait 0.05");
+  EXPECT_NEAR(g.at("carried").x, -3, 1e-4);
+  EXPECT_NEAR(g.at("carried").y, 0, 1e-4);
+  EXPECT_EQ(g.count("sound.play drop"), 0);
+  EXPECT_TRUE(heard().empty());
+  g.run("press -2.5 0.25\nmove 2.75 0\nwait 0.05");
+  EXPECT_EQ(heard(), std::vector<std::string>{"placeStack at 2.25"});
+}
+
 TEST(Drag, ThePulseStaysPausedAfterADropWhileTheControllersTweensRun) {
-  Rig g(8, fixture(8, "carried", "[-3, 0]", "Receiver", R"(, {"type": "ScaleBtnEffect"})"));
+  Rig g(8, fixture(8, "carried", "[-3, 0]", "Receiver", R"({"type": "Drag"}, {"type": "ScaleBtnEffect"})"));
   g.run("wait 0.3");
   const float pulsing = g.engine->stage().getLocalScale(g.engine->world().findAny("carried")).x;
   EXPECT_GT(pulsing, 1.0f);

@@ -9,6 +9,7 @@
 
 #include "interaction/drag.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/headless/autoplay.hpp"
 #include "scene_rig.hpp"
 
 namespace loaf {
@@ -470,6 +471,15 @@ TEST(MillScenes, FromTheHarvestThroughTheMillToTheLoadingScene) {
   g.run("wait 0.1");
   EXPECT_TRUE(g.has("load 1"));
   EXPECT_EQ(g.count("ad hideBanner"), 1);
+}
+
+// Autoplay sees only the screen: what pulses can be carried, and a control counts as marked when an
+// attention effect sits on it or on a child, as the indicators do on the mill's buttons.
+TEST(MillScenes, AChildWhoOnlySeesTheScreenGetsThroughTheMill) {
+  Mill g(8);
+  autoplay(*g.scenario, g.e(), 1, 30);
+  EXPECT_TRUE(g.has("start 12"));
+  EXPECT_TRUE(g.has("load 1"));
 }
 
 }  // namespace

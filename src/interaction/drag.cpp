@@ -39,38 +39,23 @@ const Drag::Rule* Drag::ruleFor(int scene) {
   const Action byName{Action::Act::byName};
   auto order = [](int n) { return Action{Action::Act::order, n}; };
   // The scenes with a place to carry things to; anywhere else a carried object only goes back.
+  // clang-format off
   static const std::vector<Rule> rules{
-      {8,
-       "scene_9",
-       "placeStack",
-       "ind1",
-       {order(10), pause, scale, show},
-       {hide},
-       {resume, scale, hide, byName},
-       {{"stack1", 5}, {"stack2", 3}, {"stack3", 4}}},
-      {10,
-       "scene_11",
-       "placeStack",
-       "ind1",
-       {order(10), pause, scale, show},
-       {hide},
-       {resume, scale, hide, order(2)}},
-      {11,
-       "scene_12",
-       "dropStack",
-       "ind2",
-       {order(10), pause, scale, show},
-       {order(3), hide},
-       {order(3), resume, scale, hide}},
-      {12, "scene_13", "pot", "ind1", {pause, scale, show}, {hide}, {resume, scale, hide}},
-      {19,
-       "scene_20",
-       "placeBread",
-       "ind1",
-       {order(10), pause, scale, show},
-       {order(2), hide},
-       {resume, scale, hide, order(2)}},
+      // scene, controller, its step, indicator,
+      //   press,                           drop,              release
+      {8, "scene_9", "placeStack", "ind1",
+         {order(10), pause, scale, show},   {hide},            {resume, scale, hide, byName},
+         {{"stack1", 5}, {"stack2", 3}, {"stack3", 4}}},
+      {10, "scene_11", "placeStack", "ind1",
+         {order(10), pause, scale, show},   {hide},            {resume, scale, hide, order(2)}},
+      {11, "scene_12", "dropStack", "ind2",
+         {order(10), pause, scale, show},   {order(3), hide},  {order(3), resume, scale, hide}},
+      {12, "scene_13", "pot", "ind1",
+         {pause, scale, show},              {hide},            {resume, scale, hide}},
+      {19, "scene_20", "placeBread", "ind1",
+         {order(10), pause, scale, show},   {order(2), hide},  {resume, scale, hide, order(2)}},
   };
+  // clang-format on
   const auto it =
       std::find_if(rules.begin(), rules.end(), [scene](const Rule& r) { return r.scene == scene; });
   return it == rules.end() ? nullptr : &*it;
@@ -134,6 +119,7 @@ void Drag::apply(const Rule& rule, const std::vector<Action>& actions) {
 }
 
 void Drag::onPress() {
+  pressed_ = true;
   playSound("pick");
   const Vec3 at = getPosition(self());
   offset = at - pointerWorld();
@@ -143,6 +129,7 @@ void Drag::onPress() {
 }
 
 void Drag::onCarry() {
+  if (!pressed_) return;
   const Vec3 q = pointerWorld() + offset;
   setPosition(self(), q);
   const Rule* rule = ruleFor(stage().currentScene());
@@ -157,6 +144,8 @@ void Drag::onCarry() {
 }
 
 void Drag::onRelease() {
+  if (!pressed_) return;
+  pressed_ = false;
   playSound("drop");
   setPosition(self(), {setPosOnUP.x, setPosOnUP.y, 0});
   if (const Rule* rule = ruleFor(stage().currentScene())) apply(*rule, rule->release);

@@ -59,6 +59,9 @@ class Drag : public SceneBehaviour {
   static inline DragPoint setPosOnUP{};
 
  private:
+  // Set by the press and cleared by the release: a finger that was already down when Drag arrived (the
+  // child holding the object before it could be carried) carries nothing until it lifts and presses again.
+  bool pressed_ = false;
   struct Action;
   struct Rule;
   static const Rule* ruleFor(int scene);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/attention.hpp"
 #include "frame/scene_behaviour.hpp"
 #include "frontend/parents_texts.hpp"
 #include "platform/draw.hpp"
@@ -299,6 +300,86 @@ TEST(AssistMode, OffTheSameTapsDoNothing) {
   for (int i = 0; i < 8; ++i) g.run(std::string("press ") + kEmpty[i % 4] + "\nrelease\nwait 1");
   EXPECT_FALSE(g.anyStartingWith("tap truck_button"));
   EXPECT_TRUE(g.has("tap nextButton ignored"));  // the hidden button still takes its tap
+}
+
+// A spot where a press would reach nothing that takes it, as near the middle of the screen as can be.
+bool emptySpot(testing::SceneRig& g, Vec3& out) {
+  for (float r = 0; r < 4.5f; r += 0.5f) {
+    for (int k = 0; k < 16; ++k) {
+      const float a = static_cast<float>(k) * 0.3927f;
+      const Vec3 p{r * std::cos(a) * 1.3f, r * std::sin(a), 0};
+      const Object* o = g.e().world().get(g.stage().topAt(p));
+      if (!o || (!o->ui && !(o->collider && o->collider->enabled) && !(o->button && o->button->enabled))) {
+        out = p;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+struct AssistedPlay {
+  bool reachedNext = false;
+  int taps = 0;
+  int swipes = 0;
+};
+
+// Plays the scene with the assist mode on, touching only empty space: a tap there, or, while something
+// can be carried, a swipe of 0.8 units from there toward the drop zone.
+AssistedPlay playWithAssist(testing::SceneRig& g, double seconds) {
+  AssistedPlay r;
+  g.run("pref assistMode 1");
+  const double end = g.now() + seconds;
+  while (g.now() < end && !r.reachedNext) {
+    Vec3 p;
+    if (!emptySpot(g, p)) {
+      g.frames(1);
+      continue;
+    }
+    const std::string at = std::to_string(p.x) + " " + std::to_string(p.y);
+    const SceneObject carried = carriableObject(g.e());
+    const SceneObject zone = g.find("rect1");
+    if (carried.valid() && zone.valid()) {
+      const Vec3 way = g.bounds("rect1").centre() - g.pos(g.stage().nameOf(carried));
+      const float n = std::hypot(way.x, way.y);
+      const Vec3 to = p + way * (0.8f / n);
+      g.run("press " + at + "\nmove " + std::to_string(to.x) + " " + std::to_string(to.y) +
+            "\nrelease\nwait 1.2");
+      ++r.swipes;
+    } else {
+      g.run("press " + at + "\nrelease\nwait 0.5");
+      ++r.taps;
+    }
+    r.reachedNext = g.has("button nextButton on");
+  }
+  return r;
+}
+
+TEST(AssistMode, PlaysTheCarryScenesWithShortSwipesAndTapsOnEmptySpace) {
+  struct Case {
+    int scene;
+    int drops;  // how many carries the scene asks for
+  };
+  for (const Case c : {Case{8, 3}, Case{19, 3}}) {
+    SCOPED_TRACE("scene " + std::to_string(c.scene));
+    testing::SceneRig g(c.scene);
+    g.at(0.1);
+    const AssistedPlay r = playWithAssist(g, 90);
+    EXPECT_TRUE(r.reachedNext) << r.taps << " taps, " << r.swipes << " swipes";
+    EXPECT_GE(r.swipes, c.drops);
+    int dropped = 0;
+    for (std::size_t i = 0; i < g.lines.size(); ++i)
+      dropped += g.event(i).rfind("detach ", 0) == 0 && g.event(i).find(" Drag") != std::string::npos;
+    EXPECT_EQ(dropped, c.drops);
+  }
+}
+
+TEST(AssistMode, PlaysScene2WithTapsOnEmptySpaceFoundAnywhere) {
+  testing::SceneRig g(2);
+  g.at(0.1);
+  const AssistedPlay r = playWithAssist(g, 60);
+  EXPECT_TRUE(r.reachedNext);
+  EXPECT_EQ(r.swipes, 0);
 }
 
 // A stand-in for the carrying behaviour, as the scenes use it: follows the finger, reports a drop the

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "frame/parents_choices.hpp"
 #include "frame/attention.hpp"
+#include "frame/parents_choices.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace loaf {

@@ -221,8 +221,19 @@ void Engine::requestLoad(int index) {
 }
 
 bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
-  // Check everything that depends on the whole scene before the old scene goes, so a bad file leaves
-  // the game where it was.
+  // Everything that depends on the whole scene is checked before the old scene goes, so a bad file
+  // leaves the game where it was.
+  if (!validate(desc, error)) return false;
+  unloadScene();
+  scene_ = index;
+  background_ = desc.background;
+  trace_.setScene(index);
+  controller_ = SceneObject{};
+  instantiate(desc);
+  return true;
+}
+
+bool Engine::validate(const SceneDesc& desc, std::string* error) const {
   try {
     std::map<std::string, std::vector<std::size_t>, std::less<>> byName;
     for (std::size_t i = 0; i < desc.objects.size(); ++i) byName[desc.objects[i].name].push_back(i);
@@ -297,11 +308,25 @@ bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
     return false;
   }
 
-  unloadScene();
-  scene_ = index;
-  background_ = desc.background;
-  trace_.setScene(index);
+  return true;
+}
 
+SceneObject Engine::spawn(const std::string& panel, std::string* error) {
+  const std::string file = config_.assetsDir + "/panels/" + panel + ".json";
+  try {
+    const SceneDesc desc = parseSceneFile(file);
+    if (!validate(desc, error)) return {};
+    for (const ObjectDesc& d : desc.objects) {
+      if (d.parent.empty()) return instantiate(desc)[static_cast<std::size_t>(&d - desc.objects.data())];
+    }
+    if (error) *error = file + ": holds no object";
+  } catch (const SceneFileError& e) {
+    if (error) *error = e.what();
+  }
+  return {};
+}
+
+std::vector<SceneObject> Engine::instantiate(const SceneDesc& desc) {
   std::vector<SceneObject> handles;
   std::map<std::string, SceneObject, std::less<>> firstByName;
   for (const ObjectDesc& d : desc.objects) {
@@ -352,7 +377,6 @@ bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
     if (!world_.get(world_.get(h)->parent)) markUi(h, false);
   }
 
-  controller_ = SceneObject{};
   std::vector<Behaviour*> created;
   for (std::size_t i = 0; i < desc.objects.size(); ++i) {
     for (const BehaviourDesc& bd : desc.objects[i].behaviours) {
@@ -381,7 +405,7 @@ bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
     if (o->emitter && o->emitter->desc.playOnCreate) playParticles(h);
   }
   for (Behaviour* b : created) toStart_.emplace_back(b->self_, b->id_);
-  return true;
+  return handles;
 }
 
 void Engine::unloadScene() {
@@ -449,7 +473,13 @@ void Engine::frame(const std::vector<PointerEvent>& events) {
   }
   ++clock_.frame;
   startPending();
-  handleInput(events);
+  if (registry_.everyFrame) {
+    std::vector<PointerEvent> seen = events;
+    registry_.everyFrame(stage_, seen);
+    handleInput(seen);
+  } else {
+    handleInput(events);
+  }
   runner_.tick();
   tweens_.update(*host_, clock_.frame, clock_.fps);
   updateParticles();

@@ -207,6 +207,7 @@ TextDesc readText(const json& j, const std::string& path, const std::string& fil
     r.fail(r.at("align"), "expected \"left\", \"center\" or \"right\"");
   }
   t.width = r.number("width", 0.0f, 0.0f, 1000.0f);
+  t.height = r.number("height", 0.0f, 0.0f, 1000.0f);
   r.done();
   return t;
 }

@@ -44,8 +44,9 @@ class Player {
   bool act() {
     if (e_.services().ads && e_.services().ads->coversGame()) return false;
     const World& w = e_.world();
-    // The rating panel, when it is up, is closed first.
+    // The rating panel, when it is up, is closed first; so is a parental gate a stray tap opened.
     if (tapIfLive(w.find("rateClose"))) return true;
+    if (tapIfLive(w.find("gateClose"))) return true;
     // The end scene's buttons are the play-through's own business (see autoplay()).
     if (e_.currentScene() == 20) return false;
     if (const SceneObject carried = draggable(); carried.valid()) return carry(carried);

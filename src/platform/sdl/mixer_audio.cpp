@@ -51,17 +51,29 @@ MixerAudio::~MixerAudio() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-int MixerAudio::mixerVolume(float sourceVolume) const {
+int MixerAudio::mixerVolume(float sourceVolume, bool music) const {
+  if (!(music ? musicOn_ : effectsOn_)) return 0;
   return std::clamp(static_cast<int>(std::lround(sourceVolume * master_ * MIX_MAX_VOLUME)), 0,
                     MIX_MAX_VOLUME);
 }
 
+void MixerAudio::applyVolumes() {
+  for (std::size_t ch = 0; ch < ownerOf_.size(); ++ch) {
+    if (ownerOf_[ch]) Mix_Volume(static_cast<int>(ch), mixerVolume(baseVolume_[ch], false));
+  }
+  Mix_VolumeMusic(mixerVolume(musicBase_, true));
+}
+
 void MixerAudio::setMaster(float volume, bool mute) {
   master_ = mute ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
-  for (std::size_t ch = 0; ch < ownerOf_.size(); ++ch) {
-    if (ownerOf_[ch]) Mix_Volume(static_cast<int>(ch), mixerVolume(baseVolume_[ch]));
-  }
-  Mix_VolumeMusic(mixerVolume(musicBase_));
+  applyVolumes();
+}
+
+void MixerAudio::setChannelsOn(bool effects, bool music) {
+  if (effects == effectsOn_ && music == musicOn_) return;
+  effectsOn_ = effects;
+  musicOn_ = music;
+  applyVolumes();
 }
 
 MixerAudio::Clip* MixerAudio::clip(const std::string& name, bool music) {
@@ -111,7 +123,7 @@ void MixerAudio::play(std::uint64_t source, const SoundDesc& sound) {
   if (!c) return;
   if (sound.music) {
     musicBase_ = sound.volume;
-    Mix_VolumeMusic(mixerVolume(sound.volume));
+    Mix_VolumeMusic(mixerVolume(sound.volume, true));
     if (Mix_PlayMusic(c->music, sound.loop ? -1 : 1) != 0) return;
     musicOwner_ = source;
     if (paused()) Mix_PauseMusic();
@@ -130,7 +142,7 @@ void MixerAudio::play(std::uint64_t source, const SoundDesc& sound) {
   ownerOf_[ch] = source;
   baseVolume_[ch] = sound.volume;
   channelOf_[source] = ch;
-  Mix_Volume(ch, mixerVolume(sound.volume));
+  Mix_Volume(ch, mixerVolume(sound.volume, false));
   if (Mix_PlayChannel(ch, c->chunk, sound.loop ? -1 : 0) < 0) return;
   if (paused()) Mix_Pause(ch);
 }

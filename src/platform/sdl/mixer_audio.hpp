@@ -35,6 +35,7 @@ class MixerAudio : public AudioOut {
   // Nested: as many resumes as pauses before anything sounds again.
   void pauseAll() override;
   void resumeAll() override;
+  void setChannelsOn(bool effects, bool music) override;
 
   // What the mixer is doing for a source, for tests.
   bool playing(std::uint64_t source) const;  // started and not yet over (paused counts)
@@ -47,7 +48,8 @@ class MixerAudio : public AudioOut {
   struct Clip;
   Clip* clip(const std::string& name, bool music);
   int freeChannel();
-  int mixerVolume(float sourceVolume) const;
+  int mixerVolume(float sourceVolume, bool music) const;
+  void applyVolumes();
 
   std::string soundDir_;
   std::map<std::string, std::unique_ptr<Clip>> clips_;  // by (music ? "m:" : "c:") + name
@@ -58,6 +60,8 @@ class MixerAudio : public AudioOut {
   std::uint64_t musicOwner_ = 0;
   float musicBase_ = 1.0f;
   float master_ = 1.0f;
+  bool effectsOn_ = true;
+  bool musicOn_ = true;
   int pauseDepth_ = 0;
 };
 

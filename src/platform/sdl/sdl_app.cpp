@@ -90,6 +90,13 @@ bool SdlApp::init(const WindowOptions& o, std::string& error, int& status) {
   const Viewport expected = fitViewport(o.width, o.height);
   config.viewportWidth = expected.width;
   config.viewportHeight = expected.height;
+  // The parents' texts follow the languages the system prefers.
+  if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
+    for (const SDL_Locale* l = locales; l->language; ++l) {
+      config.languages.push_back(l->country ? std::string(l->language) + "-" + l->country : l->language);
+    }
+    SDL_free(locales);
+  }
   try {
     session_ = std::make_unique<Session>(config, audio_.get());
   } catch (const SessionError& e) {

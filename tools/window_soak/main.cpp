@@ -41,12 +41,21 @@ class WindowDriver : public loaf::PointerDriver {
       app_.pushMouse(ev.kind, p.x, p.y);
     }
     open_ = app_.frame();
+    // A word now and then, so a slow machine's soak is seen to move.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastWord_ > std::chrono::seconds(30)) {
+      lastWord_ = now;
+      std::printf("  scene %d, %llu frames\n", app_.engine().currentScene(),
+                  static_cast<unsigned long long>(app_.engine().platformFrames()));
+      std::fflush(stdout);
+    }
   }
   bool stopped() const override { return !open_; }
 
  private:
   loaf::SdlApp& app_;
   bool open_ = true;
+  std::chrono::steady_clock::time_point lastWord_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace
@@ -71,6 +80,7 @@ int main(int argc, char** argv) {
   o.width = width;
   o.height = height;
   o.app.fixedSteps = 1;
+  o.paced = false;
   o.argv0 = argv[0];
   loaf::SdlApp app;
   std::string error;

@@ -42,7 +42,14 @@ class Player {
 
   // One decision: touch something, or let a frame pass. Returns true when it touched something.
   bool act() {
-    if (e_.services().ads && e_.services().ads->coversGame()) return false;
+    // A full-screen ad: its close control, once it works (in a window nobody else closes it).
+    if (const AdService* ads = e_.services().ads; ads && ads->coversGame()) {
+      if (!ads->canClose()) return false;
+      const Vec3 c = e_.adCloseRect().centre();
+      sc_.step({point(PointerEvent::Kind::move, c), point(PointerEvent::Kind::down, c)});
+      sc_.step({point(PointerEvent::Kind::up, c)});
+      return true;
+    }
     const World& w = e_.world();
     // The rating panel, when it is up, is closed first; so is a parental gate a stray tap opened.
     if (tapIfLive(w.find("rateClose"))) return true;

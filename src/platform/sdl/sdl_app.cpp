@@ -77,6 +77,7 @@ bool SdlApp::init(const WindowOptions& o, std::string& error, int& status) {
   ws.width = o.width;
   ws.height = o.height;
   ws.fullscreen = o.fullscreen;
+  ws.paced = o.paced;
   ws.artDir = config.assetsDir + "/art";
   ws.soundDir = config.assetsDir + "/sound";
   ws.fontFile = findFontFile(config.assetsDir, o.argv0);

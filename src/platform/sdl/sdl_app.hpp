@@ -25,6 +25,7 @@ struct WindowOptions {
   int height = 720;
   AppConfig app;
   const char* argv0 = nullptr;  // where to look for fonts/ beside the program
+  bool paced = true;            // false: frames as fast as they draw (soaks and measurements)
 };
 
 class SdlApp {

@@ -108,6 +108,7 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowSettings& s, std::string& err
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(host->renderer_, &info) == 0)
     host->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  host->paced_ = s.paced;
   host->painter_ = std::make_unique<SdlPainter>(host->renderer_, s.artDir, s.fontFile);
   host->painter_->useQueue(s.rasters);
   keepLibrariesLoaded();
@@ -285,7 +286,7 @@ void SdlHost::present() {
   SDL_RenderPresent(renderer_);
   // The sound starts as soon as its device is open.
   audio_->mixer(false);
-  if (!vsync_) {
+  if (!vsync_ && paced_) {
     // No vertical sync to pace us: keep to about 60 frames a second rather than spin.
     const double next = lastPresent_ + 1.0 / 60.0;
     const double left = next - now();

@@ -29,6 +29,8 @@ struct WindowSettings {
   // and rasters being made ahead for the first frame (optional). Both outlive the host.
   DeferredAudio* audio = nullptr;
   RasterQueue* rasters = nullptr;
+  // Without vertical sync the host keeps to about 60 frames a second; a soak runs as fast as it draws.
+  bool paced = true;
 };
 
 class SdlHost : public PlatformHost {
@@ -69,6 +71,7 @@ class SdlHost : public PlatformHost {
   std::unique_ptr<DeferredAudio> ownAudio_;
   DeferredAudio* audio_ = nullptr;
   bool vsync_ = false;
+  bool paced_ = true;
   double lastPresent_ = 0;
 };
 

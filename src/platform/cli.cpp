@@ -8,11 +8,11 @@
 namespace loaf {
 namespace {
 
-bool toInt(const char* s, long lo, long hi, long& out) {
+bool toInt(const char* s, long long lo, long long hi, long long& out) {
   if (!s || !*s) return false;
   char* end = nullptr;
   errno = 0;
-  const long v = std::strtol(s, &end, 10);
+  const long long v = std::strtoll(s, &end, 10);
   if (errno || *end || v < lo || v > hi) return false;
   out = v;
   return true;
@@ -40,7 +40,7 @@ std::string parseOptions(int argc, char** argv, Options& o) {
       (void)what;
       return argv[++i];
     };
-    long n = 0;
+    long long n = 0;
     if (a == "--headless") {
       o.headless = true;
     } else if (a == "--scene") {
@@ -63,7 +63,7 @@ std::string parseOptions(int argc, char** argv, Options& o) {
       o.ads = v;
     } else if (a == "--seed") {
       const char* v = value("S");
-      if (!toInt(v, 0, 4294967295L, n)) return "--seed: expected a whole number from 0 to 4294967295";
+      if (!toInt(v, 0, 4294967295LL, n)) return "--seed: expected a whole number from 0 to 4294967295";
       o.seed = static_cast<std::uint32_t>(n);
     } else if (a == "--fps") {
       const char* v = value("N");

@@ -156,7 +156,6 @@ class Engine {
   std::vector<std::pair<SceneObject, std::uint64_t>> toStart_;
   std::vector<SceneObject> toDestroy_;
   std::vector<std::pair<SceneObject, std::uint64_t>> toDetach_;
-  std::uint64_t nextBehaviourId_ = 1;
   std::uint64_t platformFrames_ = 0;
   bool audioPaused_ = false;
 

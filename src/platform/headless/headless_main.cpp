@@ -84,7 +84,7 @@ int runHeadless(const Options& o, const char* argv0, const GameRegistration& gam
   Engine& engine = session->engine();
   std::ostream& out = std::cout;
   if (o.trace) {
-    engine.trace().addListener([&out](const std::string& line) { out << line << '\n'; });
+    engine.trace().addListener([&out = out](const std::string& line) { out << line << '\n'; });
   }
   std::string loadError;
   engine.onLoadError = [&loadError](const std::string& message) {

@@ -12,6 +12,9 @@
 #include "platform/sdl/mixer_audio.hpp"
 #include "platform/sdl/sdl_host.hpp"
 #include "platform/sdl/software_target.hpp"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/browser_loop.hpp"
+#endif
 
 namespace loaf {
 
@@ -203,6 +206,9 @@ bool renderToPng(Engine& engine, const std::string& file, std::string& error) {
 }
 
 std::string defaultPrefsFile() {
+#ifdef __EMSCRIPTEN__
+  return browserPrefsFile();
+#endif
   char* dir = SDL_GetPrefPath("FieldToLoaf", "field-to-loaf");
   if (!dir) return {};
   std::string file = std::string(dir) + "prefs.json";
@@ -224,6 +230,10 @@ int runWindow(const Options& options, const char* argv0, const GameRegistration&
   if (const char* once = std::getenv("LOAF_EXIT_AFTER_FIRST_FRAME"); once && std::strcmp(once, "1") == 0) {
     w.app.exitAfterFirstFrame = true;
   }
+#ifdef __EMSCRIPTEN__
+  // The page owns the loop: the game goes on in its callbacks after this returns.
+  return runInBrowser(w);
+#else
   SdlApp app;
   std::string error;
   int status = 0;
@@ -235,6 +245,7 @@ int runWindow(const Options& options, const char* argv0, const GameRegistration&
   while (app.frame()) {
   }
   return app.quit();
+#endif
 }
 
 }  // namespace loaf

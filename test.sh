@@ -28,3 +28,12 @@ echo "== tests with sanitizers"
 # SDL's D-Bus connection lives until the process ends; that one library's memory is not ours to free.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
   UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan
+
+# The browser build and its tests in headless Chromium: on CI, when LOAF_WEB=1, and whenever a web
+# build is already there (LOAF_WEB=0 leaves them out). Its libraries are built once and kept.
+if [[ ${LOAF_WEB:-} != 0 && ( ${LOAF_WEB:-} == 1 || ${CI:-} == true || -f build/web/site/index.html ) ]]; then
+  echo "== web build"
+  tools/web/build.sh
+  echo "== web tests in headless Chromium"
+  tests/web/run.sh
+fi

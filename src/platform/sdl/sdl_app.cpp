@@ -208,12 +208,13 @@ bool renderToPng(Engine& engine, const std::string& file, std::string& error) {
 std::string defaultPrefsFile() {
 #ifdef __EMSCRIPTEN__
   return browserPrefsFile();
-#endif
+#else
   char* dir = SDL_GetPrefPath("FieldToLoaf", "field-to-loaf");
   if (!dir) return {};
   std::string file = std::string(dir) + "prefs.json";
   SDL_free(dir);
   return file;
+#endif
 }
 
 int runWindow(const Options& options, const char* argv0, const GameRegistration& game) {

@@ -102,3 +102,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE bool loaf_object_point(const char* name, float* 
 extern "C" EMSCRIPTEN_KEEPALIVE int loaf_current_scene() {
   return loaf::game ? loaf::game->app.engine().currentScene() : -1;
 }
+
+// The page's tests keep and read a preference through the same store the game writes.
+extern "C" EMSCRIPTEN_KEEPALIVE void loaf_set_pref(const char* key, int value) {
+  if (loaf::game) loaf::game->app.engine().prefs().setInt(key, value);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int loaf_get_pref(const char* key, int fallback) {
+  return loaf::game ? loaf::game->app.engine().prefs().getInt(key, fallback) : fallback;
+}

@@ -82,5 +82,9 @@ Module.arguments = [];
     stackRestore(top);
     return point;
   };
+  Module.loafSetPref = function (key, value) { ccall('loaf_set_pref', null, ['string', 'number'], [key, value]); };
+  Module.loafGetPref = function (key, fallback) {
+    return ccall('loaf_get_pref', 'number', ['string', 'number'], [key, fallback]);
+  };
   window.loafModule = Module;
 })();

@@ -1,0 +1,200 @@
+// The web build in Debian's Chromium, headless: the title loads and plays into scene 2 under real
+// mouse and touch input, the picture is the expected one, a preference outlives a reload, and the
+// page plays offline once it has loaded. Run from tests/web with `npm test` after tools/web/build.sh;
+// LOAF_UPDATE_EXPECTED=1 writes the expected picture anew.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const site = path.join(root, 'build/web/site');
+const expectedTitle = path.join(root, 'tests/web/expected/title.png');
+const hasScene2 = fs.existsSync(path.join(root, 'assets/scenes/scene_2.json'));
+const viewport = { width: 1280, height: 720 };
+
+let server;
+let address;
+let browser;
+
+// Debian's Chromium, wherever PATH has it.
+function findChromium() {
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch {}
+  }
+  throw new Error('no chromium on PATH (apt-get install chromium)');
+}
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(site, 'index.html')), 'no web build: run tools/web/build.sh');
+  server = spawn('python3', [path.join(root, 'tools/web/serve.py'), site, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  address = await new Promise((resolve, reject) => {
+    let out = '';
+    server.stdout.on('data', (d) => {
+      out += d;
+      const m = /(http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
+      if (m) resolve(m[1]);
+    });
+    server.on('exit', (code) => reject(new Error(`the server stopped (${code})`)));
+  });
+  // WebGL on the CPU, as a headless machine has no GPU.
+  browser = await chromium.launch({ executablePath: findChromium(), headless: true, args: ['--enable-unsafe-swiftshader'] });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.kill();
+});
+
+async function open(context, query = '?trace') {
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  page.on('console', (m) => {
+    if (m.type() === 'error' || /^loaf:/.test(m.text())) problems.push(m.text());
+  });
+  await page.goto(address + query);
+  await waitFirstFrame(page);
+  return { page, problems };
+}
+
+async function waitFirstFrame(page) {
+  await page.waitForFunction(() => window.loafFirstFrameMs !== undefined, null, { timeout: 30000 });
+  return page.evaluate(() => window.loafFirstFrameMs);
+}
+
+const traceHas = (page, line) =>
+  page.waitForFunction((l) => (window.loafTraceLines || []).some((t) => t.endsWith(' ' + l)), line, { timeout: 15000 });
+const traceCount = (page, line) =>
+  page.evaluate((l) => (window.loafTraceLines || []).filter((t) => t.endsWith(' ' + l)).length, line);
+const where = async (page, name) => {
+  const p = await page.evaluate((n) => window.loafModule.loafObjectPoint(n), name);
+  assert.ok(p, `no object "${name}" on the canvas`);
+  return p;
+};
+
+// The share of 16-pixel blocks whose mean colour differs from the expected picture's by more than
+// `level` in some channel: birds and sparkles move with the real clock, the scene does not.
+async function differingBlocks(page, actualPng, expectedPng, level = 24) {
+  const other = await page.context().newPage();
+  const share = await other.evaluate(
+    async ([a, b, lvl]) => {
+      const load = (src) => new Promise((ok, no) => {
+        const img = new Image();
+        img.onload = () => ok(img);
+        img.onerror = no;
+        img.src = 'data:image/png;base64,' + src;
+      });
+      const [ia, ib] = await Promise.all([load(a), load(b)]);
+      if (ia.width !== ib.width || ia.height !== ib.height) return 1;
+      const pixels = (img) => {
+        const c = document.createElement('canvas');
+        c.width = img.width;
+        c.height = img.height;
+        const g = c.getContext('2d');
+        g.drawImage(img, 0, 0);
+        return g.getImageData(0, 0, c.width, c.height).data;
+      };
+      const pa = pixels(ia), pb = pixels(ib), w = ia.width, h = ia.height, s = 16;
+      let bad = 0, all = 0;
+      for (let by = 0; by + s <= h; by += s) {
+        for (let bx = 0; bx + s <= w; bx += s) {
+          const sum = [0, 0, 0];
+          for (let y = by; y < by + s; ++y) {
+            for (let x = bx; x < bx + s; ++x) {
+              const i = (y * w + x) * 4;
+              for (let k = 0; k < 3; ++k) sum[k] += pa[i + k] - pb[i + k];
+            }
+          }
+          ++all;
+          if (sum.some((v) => Math.abs(v) / (s * s) > lvl)) ++bad;
+        }
+      }
+      return bad / all;
+    },
+    [actualPng.toString('base64'), expectedPng.toString('base64'), level]);
+  await other.close();
+  return share;
+}
+
+test('the title shows as expected and its play button, clicked, goes to scene 2', async () => {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
+  const { page, problems } = await open(context);
+  const firstFrame = await page.evaluate(() => window.loafFirstFrameMs);
+  console.log(`first frame: ${Math.round(firstFrame)} ms after the page was asked for`);
+  await traceHas(page, 'button play on');
+  // The intro's tweens end within a second.
+  await page.waitForTimeout(1500);
+  const shot = await page.screenshot();
+  if (process.env.LOAF_UPDATE_EXPECTED === '1') fs.writeFileSync(expectedTitle, shot);
+  const share = await differingBlocks(page, shot, fs.readFileSync(expectedTitle));
+  assert.ok(share < 0.03, `${(share * 100).toFixed(1)}% of the title differs from tests/web/expected/title.png`);
+
+  const play = await where(page, 'play');
+  await page.mouse.click(play.x, play.y);
+  await traceHas(page, 'step scene_1 play');
+  await traceHas(page, 'load 2');
+  if (hasScene2) {
+    await traceHas(page, 'start 2');
+    assert.equal(await page.evaluate(() => window.loafModule.loafScene()), 2);
+    assert.deepEqual(problems, []);
+  } else {
+    // Until scene 2 exists the game reports it and stays on the title.
+    assert.equal(await page.evaluate(() => window.loafModule.loafScene()), 0);
+  }
+  await context.close();
+});
+
+test('a finger taps a button once, as the mouse does', async () => {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: 1, hasTouch: true });
+  const { page, problems } = await open(context);
+  await traceHas(page, 'button privacy on');
+  // It slides in over half a second once it is live.
+  await page.waitForTimeout(800);
+  const privacy = await where(page, 'privacy');
+  await page.touchscreen.tap(privacy.x, privacy.y);
+  await traceHas(page, 'active privacyNotice on');
+  // The notice's panel takes a moment to come in.
+  await page.waitForTimeout(300);
+  const letsPlay = await where(page, 'letsPlay');
+  await page.touchscreen.tap(letsPlay.x, letsPlay.y);
+  await traceHas(page, 'active privacyNotice off');
+  // The browser's copy of a touch as a mouse click would tap a second time.
+  await page.waitForTimeout(300);
+  assert.equal(await traceCount(page, 'tap privacy'), 1);
+  assert.equal(await traceCount(page, 'tap letsPlay'), 1);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('a preference is still there after a reload', async () => {
+  const context = await browser.newContext({ viewport });
+  const { page } = await open(context);
+  assert.equal(await page.evaluate(() => window.loafModule.loafGetPref('IsRated', -1)), -1);
+  await page.evaluate(() => window.loafModule.loafSetPref('IsRated', 1));
+  await page.waitForFunction(() => window.loafPrefsSaved >= 1, null, { timeout: 10000 });
+  await page.reload();
+  await waitFirstFrame(page);
+  assert.equal(await page.evaluate(() => window.loafModule.loafGetPref('IsRated', -1)), 1);
+  await context.close();
+});
+
+test('once loaded, the page plays offline', async () => {
+  const context = await browser.newContext({ viewport });
+  const { page } = await open(context);
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    if (!navigator.serviceWorker.controller)
+      await new Promise((ok) => navigator.serviceWorker.addEventListener('controllerchange', ok, { once: true }));
+  });
+  await context.setOffline(true);
+  await page.reload();
+  await waitFirstFrame(page);
+  await traceHas(page, 'button play on');
+  await context.close();
+});

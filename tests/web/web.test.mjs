@@ -127,9 +127,8 @@ test('the title shows as expected and its play button, clicked, goes to scene 2'
   const { page, problems } = await open(context);
   const firstFrame = await page.evaluate(() => window.loafFirstFrameMs);
   console.log(`first frame: ${Math.round(firstFrame)} ms after the page was asked for`);
-  await traceHas(page, 'button play on');
-  // The intro's tweens end within a second.
-  await page.waitForTimeout(1500);
+  // The intro's tweens have ended two seconds into the game, however slowly the machine draws.
+  await page.waitForFunction(() => window.loafModule.loafTime() >= 2.0, null, { timeout: 30000 });
   const shot = await page.screenshot();
   if (process.env.LOAF_UPDATE_EXPECTED === '1') fs.writeFileSync(expectedTitle, shot);
   const share = await differingBlocks(page, shot, fs.readFileSync(expectedTitle));
@@ -153,14 +152,14 @@ test('the title shows as expected and its play button, clicked, goes to scene 2'
 test('a finger taps a button once, as the mouse does', async () => {
   const context = await browser.newContext({ viewport, deviceScaleFactor: 1, hasTouch: true });
   const { page, problems } = await open(context);
-  await traceHas(page, 'button privacy on');
-  // It slides in over half a second once it is live.
-  await page.waitForTimeout(800);
+  // It slides in over half a second once it is live, 0.5 s into the game.
+  await page.waitForFunction(() => window.loafModule.loafTime() >= 1.2, null, { timeout: 30000 });
   const privacy = await where(page, 'privacy');
   await page.touchscreen.tap(privacy.x, privacy.y);
   await traceHas(page, 'active privacyNotice on');
   // The notice's panel takes a moment to come in.
-  await page.waitForTimeout(300);
+  const shown = await page.evaluate(() => window.loafModule.loafTime());
+  await page.waitForFunction((t) => window.loafModule.loafTime() >= t + 0.3, shown, { timeout: 30000 });
   const letsPlay = await where(page, 'letsPlay');
   await page.touchscreen.tap(letsPlay.x, letsPlay.y);
   await traceHas(page, 'active privacyNotice off');
@@ -196,5 +195,35 @@ test('once loaded, the page plays offline', async () => {
   await page.reload();
   await waitFirstFrame(page);
   await traceHas(page, 'button play on');
+  await context.close();
+});
+
+test('the canvas follows the screen as it turns, and the scene stays centred in it', async () => {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: 2 });
+  const { page, problems } = await open(context);
+  await page.waitForFunction(() => window.loafModule.loafTime() >= 1.0, null, { timeout: 30000 });
+  const cases = [
+    { width: 720, height: 1280 },
+    { width: 1024, height: 768 },
+    { width: 1280, height: 720 },
+  ];
+  for (const size of cases) {
+    await page.setViewportSize(size);
+    // Drawn at the screen's own pixels, two per CSS pixel here.
+    await page.waitForFunction(
+      ({ width, height }) => {
+        const c = document.getElementById('canvas');
+        return c.width === width * 2 && c.height === height * 2;
+      },
+      size, { timeout: 10000 });
+    // The play button sits on the middle line of the scene, whatever its bars.
+    await page.waitForFunction((w) => {
+      const p = window.loafModule.loafObjectPoint('play');
+      return p && Math.abs(p.x - w / 2) < 2;
+    }, size.width, { timeout: 10000 });
+    const play = await where(page, 'play');
+    assert.ok(play.y > 0 && play.y < size.height, `play at ${play.y} outside a ${size.height} high canvas`);
+  }
+  assert.deepEqual(problems, []);
   await context.close();
 });

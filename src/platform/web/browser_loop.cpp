@@ -111,3 +111,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void loaf_set_pref(const char* key, int value) {
 extern "C" EMSCRIPTEN_KEEPALIVE int loaf_get_pref(const char* key, int fallback) {
   return loaf::game ? loaf::game->app.engine().prefs().getInt(key, fallback) : fallback;
 }
+
+// The game clock in seconds, which the page's tests wait on rather than the wall clock.
+extern "C" EMSCRIPTEN_KEEPALIVE double loaf_game_time() {
+  return loaf::game ? loaf::game->app.engine().clock().now() : 0.0;
+}

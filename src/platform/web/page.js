@@ -74,6 +74,7 @@ Module.arguments = [];
     Module.loafTrace = function (line) { window.loafTraceLines.push(line); };
   }
   Module.loafScene = function () { return Module._loaf_current_scene(); };
+  Module.loafTime = function () { return Module._loaf_game_time(); };
   Module.loafObjectPoint = function (name) {
     var top = stackSave();
     var out = stackAlloc(8);

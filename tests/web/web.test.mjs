@@ -42,8 +42,12 @@ before(async () => {
     });
     server.on('exit', (code) => reject(new Error(`the server stopped (${code})`)));
   });
-  // WebGL on the CPU, as a headless machine has no GPU.
-  browser = await chromium.launch({ executablePath: findChromium(), headless: true, args: ['--enable-unsafe-swiftshader'] });
+  // WebGL on the CPU, as a headless machine has no GPU; sound held back until a gesture, as on phones.
+  browser = await chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args: ['--enable-unsafe-swiftshader', '--autoplay-policy=user-gesture-required'],
+  });
 });
 
 after(async () => {
@@ -134,8 +138,11 @@ test('the title shows as expected and its play button, clicked, goes to scene 2'
   const share = await differingBlocks(page, shot, fs.readFileSync(expectedTitle));
   assert.ok(share < 0.03, `${(share * 100).toFixed(1)}% of the title differs from tests/web/expected/title.png`);
 
+  const sound = () => page.evaluate(() => window.loafModule.SDL2.audioContext.state);
+  assert.equal(await sound(), 'suspended');
   const play = await where(page, 'play');
   await page.mouse.click(play.x, play.y);
+  await page.waitForFunction(() => window.loafModule.SDL2.audioContext.state === 'running', null, { timeout: 5000 });
   await traceHas(page, 'step scene_1 play');
   await traceHas(page, 'load 2');
   if (hasScene2) {
@@ -224,6 +231,27 @@ test('the canvas follows the screen as it turns, and the scene stays centred in 
     const play = await where(page, 'play');
     assert.ok(play.y > 0 && play.y < size.height, `play at ${play.y} outside a ${size.height} high canvas`);
   }
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('out of sight the game stops, and it plays on when it is back', async () => {
+  const context = await browser.newContext({ viewport });
+  const { page, problems } = await open(context);
+  await page.waitForFunction(() => window.loafModule.loafTime() >= 0.5, null, { timeout: 30000 });
+  // What the browser says when the tab goes to the back and comes to the front again.
+  const seen = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await seen(true);
+  await page.waitForTimeout(300);
+  const away = await page.evaluate(() => window.loafModule.loafTime());
+  await page.waitForTimeout(500);
+  assert.equal(await page.evaluate(() => window.loafModule.loafTime()), away);
+  await seen(false);
+  await page.waitForFunction((t) => window.loafModule.loafTime() > t + 0.2, away, { timeout: 10000 });
   assert.deepEqual(problems, []);
   await context.close();
 });

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game for the browser: build/web/site/ holds the page (index.html and its files).
-# The libraries are built once from Debian's sources into LOAF_WEB_CACHE (default build/web-deps) and
-# reused while their sources, the compiler and tools/web's scripts stay the same.
+# The libraries are built once from Debian's sources into LOAF_WEB_CACHE (default
+# ~/.cache/field-to-loaf/web-deps, shared by every clone) and reused while their sources, the compiler
+# and tools/web's scripts stay the same.
 # Usage: tools/web/build.sh   (tools/web/serve.sh then serves it on 127.0.0.1)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -22,7 +23,7 @@ fi
 
 # Debian's emscripten runs its JavaScript tools on the system's node with Debian's node modules.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-deps=${LOAF_WEB_CACHE:-$root/build/web-deps}
+deps=${LOAF_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/field-to-loaf/web-deps}
 tools/web/build_deps.sh "$deps" "$deps.work"
 
 echo "== web build"

@@ -15,8 +15,13 @@ work=$(cd "$work" && pwd)
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 jobs=$(nproc)
 
+# One build at a time into one prefix (clones of the repository share it).
+exec 9>"$prefix.lock"
+flock 9
+
 packages=(libsdl2 libsdl2-image libsdl2-mixer libsdl2-ttf freetype)
-versions=$(apt-cache policy "${packages[@]/%/-dev}" libfreetype-dev 2>/dev/null | grep -E 'Candidate' | tr -d ' ' || true)
+versions=$(apt-cache policy libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libfreetype-dev 2>/dev/null |
+  grep -E 'Candidate' | tr -d ' ' || true)
 key=$(printf '%s\n%s\n%s\n' "$(cat "$here/build_deps.sh" "$here/fetch_sources.sh")" "$(emcc --version | head -1)" \
   "$versions" | sha256sum | cut -c1-16)
 if [[ -f $prefix/.built && $(cat "$prefix/.built") == "$key" ]]; then
@@ -62,4 +67,5 @@ build sdl2_ttf "$(src libsdl2-ttf)" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF
   -DFREETYPE_INCLUDE_DIRS="$prefix/include/freetype2" -DFREETYPE_LIBRARY="$prefix/lib/libfreetype.a"
 
 echo "$key" >"$prefix/.built"
+rm -rf "$work/build"
 echo "web libraries: built into $prefix"

@@ -1,5 +1,6 @@
 #include "platform/web/browser_loop.hpp"
 
+#include <SDL.h>
 #include <emscripten.h>
 #include <sys/stat.h>
 
@@ -39,8 +40,29 @@ void keepPrefsIfChanged(BrowserGame& g) {
   if (prefsChanged(g)) EM_ASM(if (Module.loafKeepPrefs) Module.loafKeepPrefs(););
 }
 
+// Out of sight the desktop loop sleeps in the host's wait() until the system says something. A page
+// must never block its callback (nothing else on the page would run, the return to sight included), so
+// while the game is away its loop runs only when an event that brings it back or ends it is queued,
+// and wait() has it at once.
+bool somethingBringsItBack() {
+  SDL_PumpEvents();
+  if (SDL_HasEvent(SDL_QUIT) || SDL_HasEvent(SDL_APP_WILLENTERFOREGROUND) ||
+      SDL_HasEvent(SDL_APP_DIDENTERFOREGROUND))
+    return true;
+  SDL_Event events[32];
+  const int n = SDL_PeepEvents(events, 32, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  for (int i = 0; i < n; ++i) {
+    const Uint8 change = events[i].window.event;
+    if (change == SDL_WINDOWEVENT_SHOWN || change == SDL_WINDOWEVENT_RESTORED ||
+        change == SDL_WINDOWEVENT_MAXIMIZED)
+      return true;
+  }
+  return false;
+}
+
 void frame() {
   BrowserGame& g = *game;
+  if (g.app.app().paused() && !somethingBringsItBack()) return;
   if (!g.app.frame()) {
     emscripten_cancel_main_loop();
     keepPrefsIfChanged(g);

@@ -15,6 +15,8 @@ const site = path.join(root, 'build/web/site');
 const expectedTitle = path.join(root, 'tests/web/expected/title.png');
 const hasScene2 = fs.existsSync(path.join(root, 'assets/scenes/scene_2.json'));
 const viewport = { width: 1280, height: 720 };
+// A page that hangs (a blocked main loop) fails its test rather than stalling the run.
+const limit = { timeout: 90_000 };
 
 let server;
 let address;
@@ -46,7 +48,7 @@ before(async () => {
   browser = await chromium.launch({
     executablePath: findChromium(),
     headless: true,
-    args: ['--enable-unsafe-swiftshader', '--autoplay-policy=user-gesture-required'],
+    args: ['--enable-unsafe-swiftshader', '--autoplay-policy=document-user-activation-required'],
   });
 });
 
@@ -55,6 +57,8 @@ after(async () => {
   if (server) server.kill();
 });
 
+// Waits for the first frame by the page's console: the test reaches into the page only after it, as
+// everything it evaluates counts as a gesture of the player's and would let the sound start early.
 async function open(context, query = '?trace') {
   const page = await context.newPage();
   const problems = [];
@@ -62,8 +66,9 @@ async function open(context, query = '?trace') {
   page.on('console', (m) => {
     if (m.type() === 'error' || /^loaf:/.test(m.text())) problems.push(m.text());
   });
+  const first = page.waitForEvent('console', { predicate: (m) => /first frame/.test(m.text()), timeout: 30000 });
   await page.goto(address + query);
-  await waitFirstFrame(page);
+  await first;
   return { page, problems };
 }
 
@@ -126,8 +131,14 @@ async function differingBlocks(page, actualPng, expectedPng, level = 24) {
   return share;
 }
 
-test('the title shows as expected and its play button, clicked, goes to scene 2', async () => {
+test('the title shows as expected; a click on play starts the sound and goes to scene 2', limit, async () => {
   const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
+  const fetched = new Map();
+  context.on('response', (r) => {
+    if (!r.url().startsWith(address)) return;
+    const file = new URL(r.url()).pathname.replace(/\/$/, '/index.html');
+    fetched.set(file, fs.statSync(path.join(site, file)).size);
+  });
   const { page, problems } = await open(context);
   const firstFrame = await page.evaluate(() => window.loafFirstFrameMs);
   console.log(`first frame: ${Math.round(firstFrame)} ms after the page was asked for`);
@@ -138,6 +149,10 @@ test('the title shows as expected and its play button, clicked, goes to scene 2'
   const share = await differingBlocks(page, shot, fs.readFileSync(expectedTitle));
   assert.ok(share < 0.03, `${(share * 100).toFixed(1)}% of the title differs from tests/web/expected/title.png`);
 
+  // A phone on a slow line: the whole page stays under 5 MB.
+  const bytes = [...fetched.values()].reduce((a, b) => a + b, 0);
+  console.log(`download: ${bytes} bytes in ${fetched.size} files`);
+  assert.ok(bytes < 5_000_000, `the page took ${bytes} bytes`);
   const sound = () => page.evaluate(() => window.loafModule.SDL2.audioContext.state);
   assert.equal(await sound(), 'suspended');
   const play = await where(page, 'play');
@@ -156,7 +171,7 @@ test('the title shows as expected and its play button, clicked, goes to scene 2'
   await context.close();
 });
 
-test('a finger taps a button once, as the mouse does', async () => {
+test('a finger taps a button once, as the mouse does', limit, async () => {
   const context = await browser.newContext({ viewport, deviceScaleFactor: 1, hasTouch: true });
   const { page, problems } = await open(context);
   // It slides in over half a second once it is live, 0.5 s into the game.
@@ -178,7 +193,7 @@ test('a finger taps a button once, as the mouse does', async () => {
   await context.close();
 });
 
-test('a preference is still there after a reload', async () => {
+test('a preference is still there after a reload', limit, async () => {
   const context = await browser.newContext({ viewport });
   const { page } = await open(context);
   assert.equal(await page.evaluate(() => window.loafModule.loafGetPref('IsRated', -1)), -1);
@@ -190,7 +205,7 @@ test('a preference is still there after a reload', async () => {
   await context.close();
 });
 
-test('once loaded, the page plays offline', async () => {
+test('once loaded, the page plays offline', limit, async () => {
   const context = await browser.newContext({ viewport });
   const { page } = await open(context);
   await page.evaluate(async () => {
@@ -205,7 +220,7 @@ test('once loaded, the page plays offline', async () => {
   await context.close();
 });
 
-test('the canvas follows the screen as it turns, and the scene stays centred in it', async () => {
+test('the canvas follows the screen as it turns, and the scene stays centred in it', limit, async () => {
   const context = await browser.newContext({ viewport, deviceScaleFactor: 2 });
   const { page, problems } = await open(context);
   await page.waitForFunction(() => window.loafModule.loafTime() >= 1.0, null, { timeout: 30000 });
@@ -235,7 +250,7 @@ test('the canvas follows the screen as it turns, and the scene stays centred in 
   await context.close();
 });
 
-test('out of sight the game stops, and it plays on when it is back', async () => {
+test('out of sight the game stops, and it plays on when it is back', limit, async () => {
   const context = await browser.newContext({ viewport });
   const { page, problems } = await open(context);
   await page.waitForFunction(() => window.loafModule.loafTime() >= 0.5, null, { timeout: 30000 });

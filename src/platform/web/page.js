@@ -14,6 +14,7 @@ Module.arguments = [];
   Module.loafFirstFrame = function () {
     window.loafFirstFrameMs = performance.now();
     status.style.display = 'none';
+    console.info('Field to Loaf: first frame ' + Math.round(window.loafFirstFrameMs) + ' ms after the page was asked for');
   };
 
   // The preference file's folder lives in IndexedDB: read back before main runs, written after each

@@ -29,6 +29,24 @@ echo "== tests with sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
   UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan
 
+echo "== fuzzing: a short bounded run of each reader of outside input"
+# The kept inputs are the seeds; a run's new inputs go to a scratch folder. A crash or hang fails the
+# run and leaves its input in build/fuzz/found/ to be kept under tests/fuzz/corpus/ as a regression case.
+cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOAF_FUZZ=ON \
+  -DLOAF_TESTS=OFF -DLOAF_BENCH=OFF >/dev/null
+cmake --build build/fuzz -j"$jobs" --target fuzz_scene fuzz_settings fuzz_prefs fuzz_scenario
+mkdir -p build/fuzz/found
+for target in scene settings prefs scenario; do
+  work=$(mktemp -d)
+  cp tests/fuzz/corpus/"$target"/* "$work"/
+  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
+    build/fuzz/fuzz_"$target" -max_total_time="${LOAF_FUZZ_SECONDS:-15}" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix=build/fuzz/found/"$target"- -print_final_stats=1 "$work" 2>build/fuzz/"$target".log ||
+    { tail -40 build/fuzz/"$target".log; rm -rf "$work"; exit 1; }
+  echo "fuzz_$target: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' build/fuzz/"$target".log | grep -o '[0-9]*$') inputs, no crash"
+  rm -rf "$work"
+done
+
 # The browser build and its tests in headless Chromium: on CI, when LOAF_WEB=1, and whenever a web
 # build is already there (LOAF_WEB=0 leaves them out). Its libraries are built once and kept.
 if [[ ${LOAF_WEB:-} != 0 && ( ${LOAF_WEB:-} == 1 || ${CI:-} == true || -f build/web/site/index.html ) ]]; then

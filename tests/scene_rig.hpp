@@ -28,6 +28,7 @@ struct RigOptions {
   std::string settingsFile{};                  // empty: the built-in defaults
   std::string ads = "none";
   std::uint32_t seed = 1;
+  int fps = 60;
   std::function<void(BehaviourRegistry&)> extraBehaviours = {};  // test behaviours beside the game's
   bool faultsExpected = false;  // tests of the faults themselves: kept in `faults`, not failures
 };
@@ -42,6 +43,7 @@ class SceneRig {
     config.settingsFile = options.settingsFile;
     config.ads = options.ads;
     config.seed = options.seed;
+    config.fps = options.fps;
     session = std::make_unique<Session>(config);
     Engine& engine = session->engine();
     engine.onFault = [this, expected = options.faultsExpected](const std::string& message) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "frame/scene_check.hpp"
 #include "temp_dir.hpp"
@@ -89,8 +90,10 @@ TEST(SceneCheck, AMissingOrBrokenFileIsAFault) {
 
 // The game's own scenes: everything built so far checks out; the rest is only "not built yet".
 TEST(SceneCheck, TheGamesScenesHoldWhatTheirControllersNeed) {
+  // Every scene is built: nothing may be missing.
+  const std::set<int> built{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
   for (const SceneFault& f : checkScenes(LOAF_SOURCE_ASSETS)) {
-    EXPECT_TRUE(f.notBuilt) << f.message;
+    EXPECT_TRUE(f.notBuilt && !built.count(f.scene)) << f.message;
   }
 }
 

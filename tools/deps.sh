@@ -5,7 +5,7 @@ set -euo pipefail
 pkgs=(cmake g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
       nlohmann-json3-dev fonts-sil-andika)
 if [[ "${1:-}" == "--test" ]]; then
-  pkgs+=(libgtest-dev libbenchmark-dev xvfb xauth)
+  pkgs+=(libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -49,6 +49,10 @@ Sequence BlinkEffect::blink() {
   show(self());
   time = stage().random01();
   co_await wait(time);
+  again();
+}
+
+void BlinkEffect::again() {
   startSequence(blink());
 }
 

@@ -42,6 +42,8 @@ class BlinkEffect : public SceneBehaviour {
   BlinkEffect();
   void start() override;
   Sequence blink();
+  // The same sequence again, as a new one.
+  void again();
 
   float time = 0.0f;
 };

@@ -23,6 +23,11 @@ std::string Stage::nameOf(SceneObject obj) const {
   return o ? o->name : std::string();
 }
 
+std::vector<SceneObject> Stage::childrenOf(SceneObject obj) const {
+  const Object* o = e_.world().get(obj);
+  return o ? o->children : std::vector<SceneObject>{};
+}
+
 bool Stage::isActive(SceneObject obj) const {
   return e_.world().activeInHierarchy(obj);
 }
@@ -130,7 +135,10 @@ void Stage::setSpriteColor(SceneObject obj, float r, float g, float b, float a) 
   Object* o = e_.world().get(obj);
   if (!o) return;
   const Color c{r, g, b, a};
-  if (o->sprite) o->sprite->color = c;
+  if (o->sprite) {
+    o->sprite->color = c;
+    o->sprite->shownByCode = a >= 0.5f;
+  }
   if (o->text) o->text->color = c;
   if (!o->sprite && !o->text) return;
   e_.trace().emit("color", o->name, r, g, b, a);

@@ -32,6 +32,8 @@ class Stage {
   SceneObject find(std::string_view name) const;
   std::vector<SceneObject> findAllWithTag(std::string_view tag) const;  // active objects only
   std::string nameOf(SceneObject obj) const;
+  // The object's children, in scene order; empty for a dead or missing object.
+  std::vector<SceneObject> childrenOf(SceneObject obj) const;
   bool isActive(SceneObject obj) const;
   void setActive(SceneObject obj, bool on);
   void setPosition(SceneObject obj, const Vec3& world);

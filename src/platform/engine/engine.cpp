@@ -632,7 +632,8 @@ void Engine::endOfFrame() {
   runDestroys();
   std::vector<std::pair<SceneObject, std::uint64_t>> detaches;
   detaches.swap(toDetach_);
-  for (auto [obj, id] : detaches) {
+  for (const auto& [obj, detachedId] : detaches) {
+    const std::uint64_t id = detachedId;
     Object* o = world_.get(obj);
     if (!o) continue;
     auto it =

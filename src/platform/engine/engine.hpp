@@ -85,6 +85,8 @@ class Engine {
   Vec3 worldToScreen(const Vec3& w) const;
   Vec3 pointerScreen() const { return {pointerX_, pointerY_, 0}; }
   bool pointerDown() const { return pointerDown_; }
+  // What a press at this world point would reach: the topmost object that takes the pointer there.
+  SceneObject topAt(const Vec3& worldPoint) const { return hitTest(worldPoint); }
   // Where the close control of a full-screen ad sits, in world coordinates.
   Rect adCloseRect() const;
 

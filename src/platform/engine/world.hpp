@@ -23,6 +23,8 @@ struct Sprite {
   std::string art;  // the art file of the frame shown
   Color color;
   int order = 0;
+  // Tinted into view by code since the scene was built (an indicator shown at the moment it matters).
+  bool shownByCode = false;
 };
 
 struct Particle {

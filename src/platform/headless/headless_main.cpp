@@ -8,63 +8,15 @@
 #include <vector>
 
 #include "platform/cli.hpp"
+#include "platform/headless/autoplay.hpp"
+#include "platform/headless/monkey.hpp"
 #include "platform/headless/scenario.hpp"
 #include "platform/renderer.hpp"
 #include "platform/session.hpp"
 
 namespace loaf {
-namespace {
-
-// Random pointer events anywhere: taps, presses, drags and releases, also on disabled controls and in
-// the middle of animations. Seeded, so a run that breaks something can be repeated.
-void runMonkey(Scenario& sc, Engine& e, int events, std::uint32_t seed) {
-  std::mt19937 rng(seed * 2654435761u + 17u);
-  auto uni = [&rng](float lo, float hi) {
-    return lo + (hi - lo) * (static_cast<float>(rng() >> 8) * (1.0f / 16777216.0f));
-  };
-  const float w = static_cast<float>(e.viewportWidth());
-  const float h = static_cast<float>(e.viewportHeight());
-  using K = PointerEvent::Kind;
-  for (int i = 0; i < events && !sc.stopped(); ++i) {
-    const float x = uni(0, w);
-    const float y = uni(0, h);
-    switch (rng() % 5) {
-      case 0:  // a tap
-        sc.step({{K::down, x, y}});
-        sc.step({{K::up, x, y}});
-        break;
-      case 1:  // a press, held a while
-        sc.step({{K::move, x, y}, {K::down, x, y}});
-        break;
-      case 2: {  // a drag across the screen
-        const float tx = uni(0, w);
-        const float ty = uni(0, h);
-        sc.step({{K::down, x, y}});
-        const int frames = 1 + static_cast<int>(rng() % 40);
-        for (int f = 1; f <= frames; ++f) {
-          const float t = static_cast<float>(f) / static_cast<float>(frames);
-          sc.step({{K::move, x + (tx - x) * t, y + (ty - y) * t}});
-        }
-        sc.step({{K::up, tx, ty}});
-        break;
-      }
-      case 3:  // a release wherever the pointer is
-        sc.step({{K::up, x, y}});
-        break;
-      default:  // a pause
-        sc.stepFrames(1 + static_cast<int>(rng() % 30));
-        break;
-    }
-  }
-}
-
-}  // namespace
 
 int runHeadless(const Options& o, const char* argv0, const GameRegistration& game) {
-  if (o.autoplay) {
-    std::fputs("loaf: --autoplay is not built yet\n", stderr);
-    return 2;
-  }
   SessionConfig config;
   config.registerGame = game;
   config.assetsDir = findAssetsDir(argv0);
@@ -84,7 +36,7 @@ int runHeadless(const Options& o, const char* argv0, const GameRegistration& gam
   Engine& engine = session->engine();
   std::ostream& out = std::cout;
   if (o.trace) {
-    engine.trace().addListener([&out = out](const std::string& line) { out << line << '\n'; });
+    engine.trace().addListener([](const std::string& line) { std::cout << line << '\n'; });
   }
   std::string loadError;
   engine.onLoadError = [&loadError](const std::string& message) {
@@ -130,6 +82,15 @@ int runHeadless(const Options& o, const char* argv0, const GameRegistration& gam
     if (status != 0 && loadError.empty() && faults.empty()) std::fprintf(stderr, "loaf: %s\n", why.c_str());
   }
   if (status == 0 && o.monkey) runMonkey(sc, engine, *o.monkey, o.seed);
+  if (status == 0 && o.autoplay && !sc.stopped()) {
+    const AutoplayResult played = autoplay(sc, engine, *o.autoplay);
+    if (played.finished) {
+      out << autoplaySummary(played) << '\n';
+    } else if (faults.empty() && loadError.empty()) {
+      std::fprintf(stderr, "loaf: autoplay: %s\n", played.problem.c_str());
+      status = 1;
+    }
+  }
   if (status == 0 && o.untilTime && !sc.stopped()) {
     while (!sc.stopped()) sc.step();
   }

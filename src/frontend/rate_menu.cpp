@@ -1,0 +1,35 @@
+#include "frontend/rate_menu.hpp"
+
+#include <vector>
+
+#include "platform/services/pref_store.hpp"
+#include "platform/services/settings.hpp"
+
+namespace loaf {
+
+RateMenu::RateMenu(const BehaviourSettings& s) : menu(s.object("menu")), Stars(s.object("Stars")) {
+  step("SelectStars", &RateMenu::SelectStars);
+  step("closeRateMenu", &RateMenu::closeRateMenu);
+  step("Rate", &RateMenu::Rate);
+}
+
+void RateMenu::SelectStars(int count) {
+  std::vector<SceneObject> filled;
+  for (SceneObject slot : stage().childrenOf(Stars)) {
+    const std::vector<SceneObject> inSlot = stage().childrenOf(slot);
+    if (!inSlot.empty()) filled.push_back(inSlot.front());
+  }
+  for (SceneObject star : filled) hide(star);
+  for (std::size_t i = 0; static_cast<int>(i) < count && i < filled.size(); ++i) show(filled[i]);
+}
+
+void RateMenu::closeRateMenu() {
+  setActive(menu, false);
+}
+
+void RateMenu::Rate() {
+  stage().prefs().setInt("IsRated", 1);
+  openUrl(stage().settings().appDetailsPage());
+}
+
+}  // namespace loaf

@@ -1,0 +1,32 @@
+// Autoplay: a player that uses only the pointer, as a child would. It looks at what the screen shows
+// and touches what asks to be touched: it carries the object that can be carried onto the drop zone,
+// taps the control that is enabled and marked (an attention effect on it, or the hint hand beside
+// it), taps next when it appears, closes the rating panel, and at the end scene taps replay for the
+// next play-through. It knows no scene by its list of names, so a scene it cannot finish is a scene a
+// child who only sees the screen could not finish either.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/engine/engine.hpp"
+#include "platform/headless/scenario.hpp"
+
+namespace loaf {
+
+struct AutoplayResult {
+  bool finished = false;
+  int playThroughs = 0;
+  int scenes = 0;          // scene starts seen
+  double gameSeconds = 0;  // game time when it ended
+  std::string problem;     // why it did not finish
+};
+
+// Plays `playThroughs` whole play-throughs from wherever the game is; stops when the last one's end
+// scene has its buttons live. Gives up when a scene offers nothing to touch for `patience` game seconds.
+AutoplayResult autoplay(Scenario& scenario, Engine& engine, int playThroughs, double patience = 90.0);
+
+// The line the runner prints: "autoplay: K play-throughs, N scenes, T game seconds".
+std::string autoplaySummary(const AutoplayResult& r);
+
+}  // namespace loaf

@@ -1,0 +1,15 @@
+// The monkey: random pointer events anywhere on the screen (taps, held presses, drags, releases), also on
+// disabled controls and in the middle of animations. Seeded, so a run that breaks something can be
+// repeated exactly.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/engine/engine.hpp"
+#include "platform/headless/scenario.hpp"
+
+namespace loaf {
+
+void runMonkey(Scenario& scenario, Engine& engine, int events, std::uint32_t seed);
+
+}  // namespace loaf

@@ -1,0 +1,10 @@
+// libFuzzer entry for one reader of outside input (see targets.hpp).
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/targets.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loaf::fuzz::scenario(data, size);
+  return 0;
+}

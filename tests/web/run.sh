@@ -10,6 +10,10 @@ if ! command -v chromium >/dev/null && ! command -v chromium-browser >/dev/null;
   $sudo apt-get update -q
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends chromium
 fi
+if ! node -e 'process.exit(Number(process.versions.node.split(".")[0]) < 20 ? 1 : 0)' 2>/dev/null; then
+  echo "tests/web: playwright-core needs node 20 or newer (node --version: $(node --version 2>&1))" >&2
+  exit 1
+fi
 if [[ ! -d node_modules/playwright-core ]]; then
   # playwright-core drives a browser it is given and downloads none.
   npm ci --no-audit --no-fund --loglevel=error

@@ -64,9 +64,11 @@ void frame() {
   BrowserGame& g = *game;
   if (g.app.app().paused() && !somethingBringsItBack()) return;
   if (!g.app.frame()) {
+    // The page is going (or the back key was pressed): the game closes, its preferences written out,
+    // and the page's hooks find no game from here on.
     emscripten_cancel_main_loop();
-    keepPrefsIfChanged(g);
-    g.app.quit();
+    game.reset();
+    EM_ASM(if (Module.loafKeepPrefs) Module.loafKeepPrefs(););
     return;
   }
   keepPrefsIfChanged(g);

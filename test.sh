@@ -21,6 +21,9 @@ cmake --build build/test -j"$jobs"
 echo "== tests"
 run_ctest build/test
 
+echo "== package: the Debian package built, installed into a scratch root, started as its menu entry does, removed"
+tests/package_test.sh build/test
+
 echo "== build with address and undefined-behaviour sanitizers"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DLOAF_SANITIZE=ON -DLOAF_BENCH=OFF >/dev/null
 cmake --build build/asan -j"$jobs"

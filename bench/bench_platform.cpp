@@ -122,6 +122,29 @@ void BM_PlatformFirstFrameDraw(benchmark::State& state) {
   }
 }
 
+// The title as it idles after its intro, drawn on the software renderer at 1280 x 720 with every
+// drawing already rasterized: the frame a headless screenshot of the title costs.
+void BM_TitleFrameDraw(benchmark::State& state) {
+  BehaviourRegistry registry;
+  registerGameBehaviours(registry);
+  EngineConfig config;
+  config.assetsDir = kAssets;
+  config.viewportWidth = kWidth;
+  config.viewportHeight = kHeight;
+  Engine engine(config, registry, EngineServices{});
+  std::string error;
+  if (!engine.loadNow(0, &error)) throw std::runtime_error(error);
+  for (int i = 0; i < 180; ++i) engine.frame();
+  SoftwareTarget target(kWidth, kHeight, kAssets + "/art", findFontFile(kAssets));
+  SceneDrawer drawer;
+  drawer.draw(engine, target.painter());
+  for (auto _ : state) {
+    drawer.draw(engine, target.painter());
+    target.finish();
+  }
+}
+
+BENCHMARK(BM_TitleFrameDraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlatformFrameUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlatformFrameDraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlatformFrameUpdateAndDraw)->Unit(benchmark::kMillisecond);

@@ -30,7 +30,10 @@ struct RigOptions {
   std::uint32_t seed = 1;
   int fps = 60;
   std::function<void(BehaviourRegistry&)> extraBehaviours = {};  // test behaviours beside the game's
-  bool faultsExpected = false;  // tests of the faults themselves: kept in `faults`, not failures
+  bool faultsExpected = false;           // tests of the faults themselves: kept in `faults`, not failures
+  std::string prefsFile{};               // empty: in memory only
+  std::vector<std::string> languages{};  // the system's preferred languages
+  AudioOut* audio = nullptr;             // null: silence
 };
 
 class SceneRig {
@@ -44,7 +47,9 @@ class SceneRig {
     config.ads = options.ads;
     config.seed = options.seed;
     config.fps = options.fps;
-    session = std::make_unique<Session>(config);
+    config.prefsFile = options.prefsFile;
+    config.languages = options.languages;
+    session = std::make_unique<Session>(config, options.audio);
     Engine& engine = session->engine();
     engine.onFault = [this, expected = options.faultsExpected](const std::string& message) {
       faults.push_back(message);

@@ -480,12 +480,14 @@ TEST(RatingDialog, WhileOpenItTakesEveryTapMeantForTheScene) {
 }
 
 // A settings file naming the store's app-details address and the package: the page is built from them.
+// The rating keeps its own timing, without the parental gate.
 struct StoreSettings {
   testing::TempDir dir{"loaf_bakery_settings"};
   std::string file = (dir / "settings.json").string();
   StoreSettings() {
     std::ofstream(file) << R"({"storeAppDetailsUrl": "https://store.example/app?id=",)"
-                        << R"( "packageId": "org.example.loaf", "storeUrl": "https://elsewhere.example/"})";
+                        << R"( "packageId": "org.example.loaf", "storeUrl": "https://elsewhere.example/",)"
+                        << R"( "parentalGate": false})";
   }
 };
 

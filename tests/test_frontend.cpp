@@ -44,8 +44,10 @@ struct FrontEndAssets {
     for (int n : {2, 3, 13, 18}) fs::copy_file(standIns / sceneFile(n), dir / "scenes" / sceneFile(n));
     fs::create_directory_symlink(real / "art", dir / "art");
     fs::create_directory_symlink(real / "sound", dir / "sound");
-    std::ofstream(dir / "settings.json")
-        << "{\"storeUrl\": \"" << kStoreUrl << "\", \"privacyUrl\": \"" << kPrivacyUrl << "\"}";
+    fs::create_directory_symlink(real / "panels", dir / "panels");
+    // The flows at their own timing: no parental gate before the pages.
+    std::ofstream(dir / "settings.json") << "{\"storeUrl\": \"" << kStoreUrl << "\", \"privacyUrl\": \""
+                                         << kPrivacyUrl << "\", \"parentalGate\": false}";
   }
   ~FrontEndAssets() {
     std::error_code ec;
@@ -357,7 +359,8 @@ struct Outcome {
 };
 
 Outcome runGame(const std::string& args) {
-  const std::string cmd = "LOAF_ASSETS='" + assets().string() + "' '" LOAF_BINARY "' " + args + " 2>&1";
+  const std::string cmd = "LOAF_ASSETS='" + assets().string() + "' '" LOAF_BINARY "' --settings '" +
+                          (assets() / "settings.json").string() + "' " + args + " 2>&1";
   Outcome r{-1, {}};
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;

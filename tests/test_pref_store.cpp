@@ -1,11 +1,14 @@
 #include "platform/services/pref_store.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -123,16 +126,24 @@ TEST_P(CorruptPrefs, StartFromDefaultsWithOneWarningAndAreReplacedOnWrite) {
   else
     fs::create_directory(path);
 
+  const std::string before = c.fixture ? slurp(path) : "";
   FilePrefStore prefs = open();
   EXPECT_FALSE(prefs.hasKey("IsRated"));
   EXPECT_EQ(prefs.getInt("IsRated", 42), 42);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find(path.string()), std::string::npos) << warnings[0];
   EXPECT_NE(warnings[0].find(c.problem), std::string::npos) << warnings[0];
+  if (c.fixture) {
+    EXPECT_EQ(slurp(path), before) << "untouched until the game saves";
+  }
 
   prefs.setInt("IsRated", 1);
   EXPECT_EQ(warnings.size(), 1u);
   EXPECT_EQ(onDisk(), nlohmann::json({{"IsRated", 1}}));
+  // What the corrupt file held is kept aside, for whoever wants to look.
+  if (c.fixture) {
+    EXPECT_EQ(slurp(path.string() + ".corrupt"), before);
+  }
   FilePrefStore again = open();
   EXPECT_EQ(again.getInt("IsRated"), 1);
   EXPECT_EQ(warnings.size(), 1u);
@@ -163,6 +174,60 @@ TEST_F(FilePrefs, AHalfWrittenTempFileFromACrashIsIgnored) {
   prefs.setInt("IsRated", 0);
   EXPECT_FALSE(fs::exists(tmp));
   EXPECT_EQ(onDisk(), nlohmann::json({{"IsRated", 0}, {"LastScene", 7}}));
+}
+
+TEST_F(FilePrefs, AStaleTemporaryFromAKilledWriteIsRemovedWhenTheStoreOpens) {
+  fs::copy_file(kFixtures / "good.json", path);
+  const fs::path tmp = path.string() + ".tmp";
+  fs::copy_file(kFixtures / "half_written.json.tmp", tmp);
+  FilePrefStore prefs = open();
+  EXPECT_FALSE(fs::exists(tmp));
+  EXPECT_EQ(prefs.getInt("LastScene"), 7);
+  EXPECT_TRUE(warnings.empty());
+}
+
+// What the store must do with a file it cannot read: warn once, play on with the values in memory, and
+// leave the file exactly as it was, without a temporary beside it.
+void playsOnWithoutWritingOver(const fs::path& path, const std::function<bool()>& untouched) {
+  std::vector<std::string> warnings;
+  FilePrefStore prefs(path.string(), [&](const std::string& m) { warnings.push_back(m); });
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find(path.string()), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[0].find("leaving the file as it is"), std::string::npos) << warnings[0];
+  EXPECT_FALSE(prefs.hasKey("IsRated"));
+  prefs.setInt("IsRated", 1);
+  prefs.flush();
+  EXPECT_EQ(prefs.getInt("IsRated"), 1);
+  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(untouched());
+  EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+  EXPECT_FALSE(fs::exists(path.string() + ".corrupt"));
+}
+
+TEST_F(FilePrefs, APipeInTheFilesPlaceIsNeverWrittenOver) {
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  playsOnWithoutWritingOver(path, [this] { return fs::is_fifo(path); });
+}
+
+// A file the player may not read (mode 000). The tests may run as root, who reads anything; then the
+// store is opened in a child process that has given up root for "nobody", so that opening the file
+// really fails with "Permission denied", as it would for a player.
+TEST_F(FilePrefs, AFileThatMayNotBeReadIsNeverWrittenOver) {
+  const std::string held = R"({"IsRated": 1, "LastScene": 12})";
+  std::ofstream(path) << held;
+  fs::permissions(path, fs::perms::none);
+  // "nobody" may write in the folder, so that only the store's own care keeps the file.
+  fs::permissions(dir, fs::perms::all);
+  EXPECT_EXIT(
+      {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+        playsOnWithoutWritingOver(path, [] { return true; });
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  fs::permissions(path, fs::perms::owner_read);
+  EXPECT_EQ(slurp(path), held);
+  EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
 }
 
 TEST_F(FilePrefs, AFailedWriteWarnsOnceAndKeepsTheValues) {

@@ -42,8 +42,9 @@ std::string writeTemp(const std::string& name, const std::string& text) {
 TEST(Runner, TheSameSeedGivesTheSameTraceByteForByte) {
   const std::string script =
       writeTemp("title.txt", "wait 1\ntap privacy\ntap letsPlay\ntap play\nwait 0.5\n");
-  const Outcome a = loaf("--headless --trace --seed 7 --ads house --script " + script);
-  const Outcome b = loaf("--headless --trace --seed 7 --ads house --script " + script);
+  const std::string noGate = " --settings " LOAF_FIXTURES "/game/no_parental_gate.json";
+  const Outcome a = loaf("--headless --trace --seed 7 --ads house --script " + script + noGate);
+  const Outcome b = loaf("--headless --trace --seed 7 --ads house --script " + script + noGate);
   ASSERT_EQ(a.status, 0) << a.out;
   EXPECT_EQ(a.out, b.out);
   EXPECT_NE(a.out.find("0.000 0 load 0\n"), std::string::npos) << a.out;

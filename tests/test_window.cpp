@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,22 +37,12 @@ using D = RawPointer::Device;
 
 const std::string kAssets = LOAF_FIXTURES "/render";
 
-// Under AddressSanitizer the window draws with SDL's software renderer and plain framebuffer: Mesa's
-// GL driver is unloaded before the leak check runs, and what it keeps could then not be told apart
-// from our own (tests/lsan.supp names the system libraries that may keep memory).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
+// The window draws with whatever renderer the display offers (Mesa's GL under Xvfb), under the
+// sanitizers too: the host keeps the GL driver loaded until the end, so the leak check sees what the
+// driver holds as held, not lost.
 void useDisplay() {
   if (std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "x11", 1);
   if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
-  if (kSanitized) {
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-  }
 }
 
 // Follows the pointer while carried, the simplest carrying there is.
@@ -614,24 +605,57 @@ TEST_F(Window, ABadSceneOrSettingsFileIsExitStatusTwo) {
   EXPECT_NE(error.find("not_json.json"), std::string::npos) << error;
 }
 
-// The whole program, started in a window that closes after its first frame.
+// The whole program, started in a window that closes after its first frame. It ends cleanly: under the
+// sanitizers, a leak report at exit (in any library) would make its status 1.
 TEST(Program, OpensAWindowDrawsAFrameAndExits) {
   const std::string prefs =
       (fs::temp_directory_path() / ("loaf_program_prefs_" + std::to_string(::getpid()) + ".json")).string();
   useDisplay();  // the program inherits the test's video and audio drivers
-  const std::string env = "LOAF_EXIT_AFTER_FIRST_FRAME=1 ";
-  const std::string loaf = std::string(LOAF_BINARY) + " --prefs " + prefs;
+  auto run = [&prefs](const std::string& assets, const char* scene, std::string& out) {
+    const std::string cmd = "LOAF_EXIT_AFTER_FIRST_FRAME=1 LOAF_ASSETS=" + assets + " " + LOAF_BINARY +
+                            " --prefs " + prefs + " --scene " + scene + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int raw = pclose(p);
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
   // The game's own title, then a folder without the scene asked for.
-  const int good =
-      std::system((env + "LOAF_ASSETS=" LOAF_SOURCE_ASSETS " " + loaf + " --scene 0 2>/dev/null").c_str());
-  const int bad =
-      std::system((env + "LOAF_ASSETS=" + kAssets + " " + loaf + " --scene 9 2>/dev/null").c_str());
+  std::string goodOut, badOut;
+  const int good = run(LOAF_SOURCE_ASSETS, "0", goodOut);
+  const int bad = run(kAssets, "9", badOut);
   fs::remove(prefs);
-  if (WIFEXITED(good) && WEXITSTATUS(good) == 1) GTEST_SKIP() << "no video here";
-  ASSERT_TRUE(WIFEXITED(good));
-  EXPECT_EQ(WEXITSTATUS(good), 0);
-  ASSERT_TRUE(WIFEXITED(bad));
-  EXPECT_EQ(WEXITSTATUS(bad), 2);
+  EXPECT_EQ(goodOut.find("LeakSanitizer"), std::string::npos) << goodOut;
+  EXPECT_EQ(badOut.find("LeakSanitizer"), std::string::npos) << badOut;
+  if (good == 1 && goodOut.find("LeakSanitizer") == std::string::npos) GTEST_SKIP() << "no video here";
+  EXPECT_EQ(good, 0) << goodOut;
+  EXPECT_EQ(bad, 2) << badOut;
+}
+
+// Started with no display and no video driver asked for, the window game says so and stops, instead of
+// playing in SDL's off-screen fallback where nobody sees it.
+TEST(Program, WithoutADisplayItSaysSoAndStops) {
+  const std::string prefs =
+      (fs::temp_directory_path() / ("loaf_nodisplay_prefs_" + std::to_string(::getpid()) + ".json")).string();
+  const std::string cmd =
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "
+      "LOAF_EXIT_AFTER_FIRST_FRAME=1 "
+      "'" LOAF_BINARY "' --prefs '" +
+      prefs + "' 2>&1";
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  const int status = ::pclose(p);
+  fs::remove(prefs);
+  ASSERT_TRUE(WIFEXITED(status));
+  // A machine whose console SDL can draw on directly (a graphics card) has a display after all.
+  if (WEXITSTATUS(status) == 0 && fs::exists("/dev/dri/card0")) GTEST_SKIP() << "a console display here";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(out.find("no display to open a window on"), std::string::npos) << out;
 }
 
 // ---- Sound ----

@@ -3,10 +3,14 @@
 #include "frame/advertisement_script.hpp"
 #include "frame/attention_effects.hpp"
 #include "frame/game_manager.hpp"
+#include "frame/parental_gate.hpp"
+#include "frame/parents_choices.hpp"
 #include "frame/scene_check.hpp"
 #include "frontend/background_music.hpp"
 #include "frontend/end_scene.hpp"
 #include "frontend/loading_scene.hpp"
+#include "frontend/parents_corner.hpp"
+#include "frontend/parents_texts.hpp"
 #include "frontend/title_scene.hpp"
 #include "interaction/effects.hpp"
 #include "scenes/bakery/bakery.hpp"
@@ -14,21 +18,41 @@
 #include "scenes/mill/mill.hpp"
 
 namespace loaf {
+namespace {
+
+// Every frame, before the pointer: the grown-ups' sound choices, then the assist mode.
+void everyFrame(Stage& stage, std::vector<PointerEvent>& events) {
+  auto& game = dynamic_cast<GameManager&>(stage.gameState());
+  const bool effects = soundEffectsOn(stage.prefs());
+  const bool music = musicOn(stage.prefs());
+  const int sound = (effects ? 1 : 0) | (music ? 2 : 0);
+  if (sound != game.soundApplied) {
+    stage.setSoundOn(effects, music);
+    game.soundApplied = sound;
+  }
+  assistPointer(stage, game.assist, events);
+}
+
+}  // namespace
 
 void registerGameBehaviours(BehaviourRegistry& r) {
   r.gameState<GameManager>();
   r.sceneCheck = checkSceneDesc;
+  r.everyFrame = everyFrame;
 
   // The frame.
   r.behaviour<AdvertisementScript>("AdvertisementScript");
   r.behaviour<ButtonEffect>("ButtonEffect");
   r.behaviour<ScaleBtnEffect>("ScaleBtnEffect");
+  r.behaviour<ParentalGate>("ParentalGate");
 
   // The front-end scenes.
   r.controller<script_1>("script_1");
   r.controller<script_2>("script_2");
   r.controller<Script_21>("Script_21");
   r.behaviour<BgSoundController>("BgSoundController");
+  r.behaviour<ParentsCorner>("ParentsCorner");
+  r.behaviour<ParentsText>("ParentsText");
 
   // The stage scenes.
   registerFieldScenes(r);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "frame/assist.hpp"
 #include "platform/engine/registry.hpp"
 
 namespace loaf {
@@ -15,6 +16,10 @@ struct GameManager : GameStateBase {
   bool adSetUpDone = false;
   // The behaviour id of the one music object (0: none yet).
   std::uint64_t musicInstance = 0;
+  // The assist mode's gesture in progress.
+  AssistState assist;
+  // The sound choices last handed to the audio (bit 1 effects, bit 2 music; -1: none yet).
+  int soundApplied = -1;
 };
 
 }  // namespace loaf

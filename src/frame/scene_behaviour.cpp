@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frame/parental_gate.hpp"
 #include "frame/scene_table.hpp"
 #include "platform/engine/engine.hpp"
 
@@ -92,6 +93,18 @@ void SceneBehaviour::loadScene(int index) {
           std::to_string(from) + " to scene " + std::to_string(index));
   }
   stage().loadScene(index);
+}
+
+void SceneBehaviour::openPage(const std::string& url, std::function<void()> passed) {
+  Stage* s = &stage();
+  ParentalGate::ask(*this, [s, url, passed = std::move(passed)] {
+    if (passed) passed();
+    s->openUrl(url);
+  });
+}
+
+void SceneBehaviour::askGrownUp(std::function<void()> then) {
+  ParentalGate::ask(*this, std::move(then));
 }
 
 GameManager& SceneBehaviour::game() const {

@@ -4,6 +4,7 @@
 // is reported as a fault naming the scene, the behaviour and the name.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -76,7 +77,11 @@ class SceneBehaviour : public Behaviour {
 
   // Loads a scene; it must be one the scene table lets the current scene lead to.
   void loadScene(int index);
-  void openUrl(const std::string& url) { stage().openUrl(url); }
+  // Opens a page in the browser once a grown-up has passed the parental gate (at once when the gate is
+  // off); `passed`, when given, runs just before the page opens.
+  void openPage(const std::string& url, std::function<void()> passed = {});
+  // Runs `then` once a grown-up has passed the parental gate (at once when the gate is off).
+  void askGrownUp(std::function<void()> then);
 
   // The game's state for the whole run.
   GameManager& game() const;

@@ -50,7 +50,7 @@ void Script_21::btnReload() {
 }
 
 void Script_21::rate_us() {
-  openUrl(stage().settings().storeUrl);
+  openPage(stage().settings().storeUrl);
 }
 
 }  // namespace loaf

@@ -27,9 +27,11 @@ void RateMenu::closeRateMenu() {
   setActive(menu, false);
 }
 
+// Behind the parental gate the rating is recorded once a grown-up is through it: a child's press that
+// never passes the gate rates nothing, and the panel is offered again. Without the gate the two happen
+// at once, in this order.
 void RateMenu::Rate() {
-  stage().prefs().setInt("IsRated", 1);
-  openUrl(stage().settings().appDetailsPage());
+  openPage(stage().settings().appDetailsPage(), [this] { stage().prefs().setInt("IsRated", 1); });
 }
 
 }  // namespace loaf

@@ -41,10 +41,16 @@ void script_1::play() {
 }
 
 void script_1::rate_us() {
-  openUrl(stage().settings().storeUrl);
+  openPage(stage().settings().storeUrl);
 }
 
+// The notice is the grown-ups' corner as well (sound, music, the assist mode), so it opens behind the
+// parental gate.
 void script_1::notice() {
+  askGrownUp([this] { showNotice(); });
+}
+
+void script_1::showNotice() {
   setActive(privacyCanvas, true);
   setButtonEnabled("play", false);
   setButtonEnabled("privacy", false);
@@ -61,7 +67,7 @@ void script_1::letsPlay() {
 }
 
 void script_1::Go() {
-  openUrl(stage().settings().privacyUrl);
+  openPage(stage().settings().privacyUrl);
 }
 
 }  // namespace loaf

@@ -20,6 +20,7 @@ class script_1 : public SceneBehaviour {
   void notice();
   void letsPlay();
   void Go();
+  void showNotice();
 
   SceneObject privacyCanvas;
 };

@@ -24,6 +24,11 @@ class AudioOut {
   virtual void stop(std::uint64_t source) = 0;
   virtual void pauseAll() = 0;
   virtual void resumeAll() = 0;
+  // The grown-ups' choice: sound effects and music each on or off (what plays goes silent at once).
+  virtual void setChannelsOn(bool effects, bool music) {
+    (void)effects;
+    (void)music;
+  }
 };
 
 class NullAudio : public AudioOut {

@@ -1,5 +1,6 @@
 #include "platform/cli.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +24,7 @@ bool toInt(const char* s, long long lo, long long hi, long long& out) {
 const char* usageText() {
   return "usage: loaf [--scene N] [--settings FILE] [--prefs FILE] [--ads none|house] [--seed S] "
          "[--fullscreen]\n"
+         "                       [--exit-after-frames N] [--mark-first-present]\n"
          "       loaf --headless [--fps N] [--script FILE|-] [--trace] [--autoplay [K]] [--monkey N]\n"
          "                       [--until-time T] [--scene N] [--settings FILE] [--prefs FILE] [--ads "
          "none|house]\n"
@@ -33,47 +35,71 @@ const char* usageText() {
 std::string parseOptions(int argc, char** argv, Options& o) {
   bool headlessOnly = false;
   std::string headlessFlag;
+  std::string windowOnly;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
-    auto value = [&](const char* what) -> const char* {
-      if (i + 1 >= argc) return nullptr;
-      (void)what;
-      return argv[++i];
+    // The value after the option, by one rule for every option: present, not empty, and without spaces
+    // at either end (a quoting slip, never meant). On a fault, `bad` says what was expected.
+    std::string fault;
+    auto bad = [&](const char* expected, const char* v) {
+      fault = std::string(a) + ": expected " + expected;
+      if (v) fault += std::string(", not \"") + v + "\"";
+      return fault;
+    };
+    auto value = [&](const char* expected) -> const char* {
+      if (i + 1 >= argc) {
+        bad(expected, nullptr);
+        return nullptr;
+      }
+      const char* v = argv[++i];
+      const std::string_view s = v;
+      if (s.empty() || std::isspace(static_cast<unsigned char>(s.front())) ||
+          std::isspace(static_cast<unsigned char>(s.back()))) {
+        bad(expected, v);
+        return nullptr;
+      }
+      return v;
     };
     long long n = 0;
     if (a == "--headless") {
       o.headless = true;
     } else if (a == "--scene") {
-      const char* v = value("N");
-      if (!toInt(v, 0, 20, n)) return "--scene: expected a scene index from 0 to 20";
+      constexpr const char* kWant = "a scene index from 0 to 20";
+      const char* v = value(kWant);
+      if (!v) return fault;
+      if (!toInt(v, 0, 20, n)) return bad(kWant, v);
       o.scene = static_cast<int>(n);
     } else if (a == "--settings") {
-      const char* v = value("FILE");
-      if (!v) return "--settings: expected a file";
+      const char* v = value("a file");
+      if (!v) return fault;
       o.settingsFile = v;
     } else if (a == "--prefs") {
-      const char* v = value("FILE");
-      if (!v || !*v) return "--prefs: expected a file";
+      const char* v = value("a file");
+      if (!v) return fault;
       o.prefsFile = v;
     } else if (a == "--ads") {
-      const char* v = value("NETWORK");
-      if (!v || (std::string_view(v) != "none" && std::string_view(v) != "house")) {
-        return "--ads: expected none or house";
-      }
+      constexpr const char* kWant = "none or house";
+      const char* v = value(kWant);
+      if (!v) return fault;
+      if (std::string_view(v) != "none" && std::string_view(v) != "house") return bad(kWant, v);
       o.ads = v;
     } else if (a == "--seed") {
-      const char* v = value("S");
-      if (!toInt(v, 0, 4294967295LL, n)) return "--seed: expected a whole number from 0 to 4294967295";
+      constexpr const char* kWant = "a whole number from 0 to 4294967295";
+      const char* v = value(kWant);
+      if (!v) return fault;
+      if (!toInt(v, 0, 4294967295LL, n)) return bad(kWant, v);
       o.seed = static_cast<std::uint32_t>(n);
     } else if (a == "--fps") {
-      const char* v = value("N");
-      if (!toInt(v, 1, 1000, n)) return "--fps: expected a whole number from 1 to 1000";
+      constexpr const char* kWant = "a whole number from 1 to 1000";
+      const char* v = value(kWant);
+      if (!v) return fault;
+      if (!toInt(v, 1, 1000, n)) return bad(kWant, v);
       o.fps = static_cast<int>(n);
       headlessOnly = true;
       headlessFlag = "--fps";
     } else if (a == "--script") {
-      const char* v = value("FILE");
-      if (!v || !*v) return "--script: expected a file or -";
+      const char* v = value("a file or -");
+      if (!v) return fault;
       o.script = v;
       headlessOnly = true;
       headlessFlag = "--script";
@@ -84,29 +110,44 @@ std::string parseOptions(int argc, char** argv, Options& o) {
     } else if (a == "--autoplay") {
       o.autoplay = 1;
       if (i + 1 < argc && argv[i + 1][0] != '-') {
-        if (!toInt(argv[++i], 1, 1000000, n)) return "--autoplay: expected a number of play-throughs";
+        constexpr const char* kWant = "a number of play-throughs";
+        const char* v = value(kWant);
+        if (!v) return fault;
+        if (!toInt(v, 1, 1000000, n)) return bad(kWant, v);
         o.autoplay = static_cast<int>(n);
       }
       headlessOnly = true;
       headlessFlag = "--autoplay";
     } else if (a == "--monkey") {
-      const char* v = value("N");
-      if (!toInt(v, 0, 100000000, n)) return "--monkey: expected a number of events";
+      constexpr const char* kWant = "a number of events";
+      const char* v = value(kWant);
+      if (!v) return fault;
+      if (!toInt(v, 0, 100000000, n)) return bad(kWant, v);
       o.monkey = static_cast<int>(n);
       headlessOnly = true;
       headlessFlag = "--monkey";
     } else if (a == "--check-scenes") {
       o.checkScenes = true;
     } else if (a == "--until-time") {
-      const char* v = value("T");
+      constexpr const char* kWant = "game seconds";
+      const char* v = value(kWant);
+      if (!v) return fault;
       char* end = nullptr;
-      const double t = v ? std::strtod(v, &end) : -1.0;
-      if (!v || !end || *end || !std::isfinite(t) || t < 0) return "--until-time: expected game seconds";
+      const double t = std::strtod(v, &end);
+      if (!end || *end || !std::isfinite(t) || t < 0) return bad(kWant, v);
       o.untilTime = t;
       headlessOnly = true;
       headlessFlag = "--until-time";
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
+    } else if (a == "--exit-after-frames") {
+      const char* v = value("N");
+      if (!toInt(v, 1, 100000000, n)) return "--exit-after-frames: expected a number of frames from 1";
+      o.exitAfterFrames = static_cast<int>(n);
+      windowOnly = "--exit-after-frames";
+    } else if (a == "--mark-first-present") {
+      o.markFirstPresent = true;
+      windowOnly = "--mark-first-present";
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else {
@@ -114,6 +155,7 @@ std::string parseOptions(int argc, char** argv, Options& o) {
     }
   }
   if (headlessOnly && !o.headless && !o.checkScenes) return headlessFlag + " works only with --headless";
+  if (!windowOnly.empty() && (o.headless || o.checkScenes)) return windowOnly + " works only in a window";
   return {};
 }
 

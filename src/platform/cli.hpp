@@ -22,6 +22,8 @@ struct Options {
   bool checkScenes = false;
   std::optional<double> untilTime;
   bool fullscreen = false;
+  std::optional<int> exitAfterFrames;  // window only: quit after presenting this many frames
+  bool markFirstPresent = false;       // window only: print when the first frame is on screen
   bool help = false;
 };
 

@@ -160,7 +160,19 @@ void drawText(const Engine& e, const Camera& cam, SceneObject h, const TextDesc&
   if (sx <= 0.0f || sy <= 0.0f) return;
   TextStyle style{d.text, d.size * ppu * sy, d.width * ppu * sx, alignOf(d.align)};
   if (style.pixelSize < 1.0f) return;
-  const TextBox box = p.measure(style);
+  TextBox box = p.measure(style);
+  // A text given a box shrinks until its lines fit in it: some languages say the same thing in longer
+  // words, and the font's wrapping differs a little from one pixel size to the next.
+  const float limit = d.height * ppu * sy;
+  auto overflows = [&] {
+    return box.ok && ((limit > 0.0f && static_cast<float>(box.height) > limit + 0.5f) ||
+                      (limit > 0.0f && style.wrapPixels > 0.0f &&
+                       static_cast<float>(box.width) > style.wrapPixels + 0.5f));
+  };
+  for (int i = 0; i < 10 && overflows() && style.pixelSize * 0.92f >= 1.0f; ++i) {
+    style.pixelSize *= 0.92f;
+    box = p.measure(style);
+  }
   if (!box.ok || box.width <= 0 || box.height <= 0) return;
   const float w = static_cast<float>(box.width) / (ppu * sx);
   const float ht = static_cast<float>(box.height) / (ppu * sy);

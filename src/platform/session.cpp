@@ -6,13 +6,33 @@
 
 namespace loaf {
 
+namespace {
+
+// The running program's own file. A program started through PATH (from the desktop menu, say) gets a
+// bare name as argv[0], so the kernel's link is asked first.
+std::filesystem::path programFile(const char* argv0) {
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec && !self.empty()) return self;
+  if (!argv0 || !*argv0) return {};
+  const auto given = std::filesystem::absolute(argv0, ec);
+  return ec ? std::filesystem::path() : given;
+}
+
+}  // namespace
+
 std::string findAssetsDir(const char* argv0) {
   if (const char* env = std::getenv("LOAF_ASSETS"); env && *env) return env;
   std::error_code ec;
-  if (argv0) {
-    const auto beside = std::filesystem::absolute(argv0, ec).parent_path() / "assets";
-    if (!ec && std::filesystem::is_directory(beside / "scenes", ec)) return beside.string();
+  const auto program = programFile(argv0);
+  if (!program.empty()) {
+    const auto dir = program.parent_path();
+    // A copy unpacked with its assets beside it, then the installed layout (bin/ and share/ as siblings).
+    for (const auto& place : {dir / "assets", dir.parent_path() / "share" / "field-to-loaf" / "assets"}) {
+      if (std::filesystem::is_directory(place / "scenes", ec)) return place.string();
+    }
   }
+  // The build tree plays the source tree's assets, so an edited scene file shows on the next reload.
   return LOAF_SOURCE_ASSETS;
 }
 
@@ -52,6 +72,8 @@ Session::Session(const SessionConfig& config, AudioOut* audio) {
   services.ads = ads_.get();
   services.settings = &settings_;
   services.audio = audio;
+  if (const char* env = std::getenv("LOAF_LANGUAGE"); env && *env) services.languages.emplace_back(env);
+  for (const std::string& l : config.languages) services.languages.push_back(l);
   services.openUrl = [this](const std::string& url) {
     if (openUrl) openUrl(url);
   };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/engine/engine.hpp"
 #include "platform/engine/registry.hpp"
@@ -25,6 +26,9 @@ struct SessionConfig {
   int viewportWidth = 1280;
   int viewportHeight = 720;
   bool headless = true;
+  // The languages the system prefers, best first (the window asks SDL). LOAF_LANGUAGE, when set, goes
+  // before them, so a run can be shown in any language.
+  std::vector<std::string> languages;
   // The game's behaviour types, handed down by main (the platform knows no game code).
   GameRegistration registerGame;
   // More behaviour types beside the game's (tests and tools).
@@ -36,8 +40,8 @@ class SessionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Where the game's assets live: LOAF_ASSETS, else an assets/ folder beside the program, else the source
-// tree's.
+// Where the game's assets live: LOAF_ASSETS, else an assets/ folder beside the program, else the installed
+// data folder (share/field-to-loaf/assets beside the program's bin/), else the source tree's.
 std::string findAssetsDir(const char* argv0);
 
 class Session {

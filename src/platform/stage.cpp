@@ -127,6 +127,21 @@ Vec3 Stage::pointerToWorld(float screenX, float screenY, float depth) const {
   return p;
 }
 
+Vec3 Stage::worldToScreen(const Vec3& world) const {
+  return e_.worldToScreen(world);
+}
+
+SceneObject Stage::topAt(const Vec3& world) const {
+  return e_.topAt(world);
+}
+
+SceneObject Stage::spawn(const std::string& panel) {
+  std::string error;
+  const SceneObject root = e_.spawn(panel, &error);
+  if (!root.valid()) e_.fault("spawn \"" + panel + "\": " + error);
+  return root;
+}
+
 bool Stage::behaviourAlive(std::uint64_t id) const {
   return e_.behaviourAlive(id);
 }
@@ -296,6 +311,18 @@ void Stage::openUrl(const std::string& url) {
   }
   e_.trace().emit("url", url);
   if (e_.services().openUrl) e_.services().openUrl(url);
+}
+
+void Stage::note(std::string_view event) {
+  e_.trace().emit(event);
+}
+
+const std::vector<std::string>& Stage::languages() const {
+  return e_.services().languages;
+}
+
+void Stage::setSoundOn(bool effects, bool music) {
+  e_.services().audio->setChannelsOn(effects, music);
 }
 
 float Stage::random01() {

@@ -55,6 +55,13 @@ class Stage {
   Vec3 pointerScreen() const;
   // A screen position converted into world coordinates by the scene camera at depth z.
   Vec3 pointerToWorld(float screenX, float screenY, float depth) const;
+  // A world position in the screen's pixels (where a pointer would touch it).
+  Vec3 worldToScreen(const Vec3& world) const;
+  // What a press at this world point would reach: the topmost object that takes the pointer there.
+  SceneObject topAt(const Vec3& world) const;
+  // Adds a panel (assets/panels/NAME.json) to the scene being shown; it goes with the scene. Returns its
+  // root; a panel file that cannot be read is a fault.
+  SceneObject spawn(const std::string& panel);
   // Is the behaviour (by id) still alive in this world?
   bool behaviourAlive(std::uint64_t id) const;
 
@@ -90,7 +97,13 @@ class Stage {
   // Scenes and the system.
   void loadScene(int index);
   int currentScene() const;
+  // Hands a page to the browser at once. The game opens pages through its parental gate (openPage).
   void openUrl(const std::string& url);
+  // A moment of the game's own worth a trace line ("gate open").
+  void note(std::string_view event);
+  // The languages the player's system prefers, best first.
+  const std::vector<std::string>& languages() const;
+  void setSoundOn(bool effects, bool music);
   float random01();  // uniform in [0, 1], from the seeded game source
   PrefStore& prefs();
   AdService& ads();

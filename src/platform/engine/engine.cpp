@@ -18,6 +18,9 @@ namespace {
 // never mistake a behaviour of a later world for the one it meant.
 std::atomic<std::uint64_t> gNextBehaviourId{1};
 
+// Objects under objects under objects: far more than any scene lays out.
+constexpr int kMaxParentDepth = 64;
+
 std::uint64_t sourceKey(SceneObject h) {
   return (static_cast<std::uint64_t>(h.generation) << 32) | h.index;
 }
@@ -91,6 +94,7 @@ class Engine::Host : public TweenHost {
   }
   void complete(SceneObject target, const std::string& step) override { e_.callStep(target, step); }
   float random01() override { return e_.random01(); }
+  World* world() override { return &e_.world_; }
 
  private:
   Engine& e_;
@@ -217,8 +221,19 @@ void Engine::requestLoad(int index) {
 }
 
 bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
-  // Check everything that depends on the whole scene before the old scene goes, so a bad file leaves
-  // the game where it was.
+  // Everything that depends on the whole scene is checked before the old scene goes, so a bad file
+  // leaves the game where it was.
+  if (!validate(desc, error)) return false;
+  unloadScene();
+  scene_ = index;
+  background_ = desc.background;
+  trace_.setScene(index);
+  controller_ = SceneObject{};
+  instantiate(desc);
+  return true;
+}
+
+bool Engine::validate(const SceneDesc& desc, std::string* error) const {
   try {
     std::map<std::string, std::vector<std::size_t>, std::less<>> byName;
     for (std::size_t i = 0; i < desc.objects.size(); ++i) byName[desc.objects[i].name].push_back(i);
@@ -233,19 +248,31 @@ bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
       }
       return it->second[0];
     };
-    for (const ObjectDesc& o : desc.objects) {
-      if (!o.parent.empty()) {
-        std::size_t p = unique(o.parent, o.jsonPath + "/parent", "");
-        // Walk up: a cycle would come back to this object.
-        std::set<std::size_t> seen;
-        while (true) {
-          if (!seen.insert(p).second || desc.objects[p].name == o.name) {
-            throw SceneFileError(desc.file, o.jsonPath + "/parent", "parents form a loop");
-          }
-          if (desc.objects[p].parent.empty()) break;
-          p = unique(desc.objects[p].parent, desc.objects[p].jsonPath + "/parent", "");
-        }
+    // How deep each object sits, found once per object so that a long chain costs its length, not its
+    // length squared: 0 not yet known, -1 on the walk under way (met again, the parents form a loop).
+    // Chains deeper than any scene needs are refused, so that every later walk up is short.
+    std::vector<int> depth(desc.objects.size(), 0);
+    std::vector<std::size_t> chain;
+    for (std::size_t i = 0; i < desc.objects.size(); ++i) {
+      chain.clear();
+      int above = 0;
+      for (std::size_t at = i; depth[at] <= 0;) {
+        if (depth[at] < 0)
+          throw SceneFileError(desc.file, desc.objects[at].jsonPath + "/parent", "parents form a loop");
+        depth[at] = -1;
+        chain.push_back(at);
+        const ObjectDesc& d = desc.objects[at];
+        if (d.parent.empty()) break;
+        at = unique(d.parent, d.jsonPath + "/parent", "");
+        if (depth[at] > 0) above = depth[at];
       }
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) depth[*it] = ++above;
+      if (depth[i] > kMaxParentDepth) {
+        throw SceneFileError(desc.file, desc.objects[i].jsonPath + "/parent",
+                             "parents nest more than " + std::to_string(kMaxParentDepth) + " deep");
+      }
+    }
+    for (const ObjectDesc& o : desc.objects) {
       if (o.button && !o.button->target.empty()) unique(o.button->target, o.jsonPath + "/button/target", "");
       for (const BehaviourDesc& b : o.behaviours) {
         const BehaviourType* type = registry_.find(b.type);
@@ -281,11 +308,25 @@ bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
     return false;
   }
 
-  unloadScene();
-  scene_ = index;
-  background_ = desc.background;
-  trace_.setScene(index);
+  return true;
+}
 
+SceneObject Engine::spawn(const std::string& panel, std::string* error) {
+  const std::string file = config_.assetsDir + "/panels/" + panel + ".json";
+  try {
+    const SceneDesc desc = parseSceneFile(file);
+    if (!validate(desc, error)) return {};
+    for (const ObjectDesc& d : desc.objects) {
+      if (d.parent.empty()) return instantiate(desc)[static_cast<std::size_t>(&d - desc.objects.data())];
+    }
+    if (error) *error = file + ": holds no object";
+  } catch (const SceneFileError& e) {
+    if (error) *error = e.what();
+  }
+  return {};
+}
+
+std::vector<SceneObject> Engine::instantiate(const SceneDesc& desc) {
   std::vector<SceneObject> handles;
   std::map<std::string, SceneObject, std::less<>> firstByName;
   for (const ObjectDesc& d : desc.objects) {
@@ -336,7 +377,6 @@ bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
     if (!world_.get(world_.get(h)->parent)) markUi(h, false);
   }
 
-  controller_ = SceneObject{};
   std::vector<Behaviour*> created;
   for (std::size_t i = 0; i < desc.objects.size(); ++i) {
     for (const BehaviourDesc& bd : desc.objects[i].behaviours) {
@@ -365,7 +405,7 @@ bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
     if (o->emitter && o->emitter->desc.playOnCreate) playParticles(h);
   }
   for (Behaviour* b : created) toStart_.emplace_back(b->self_, b->id_);
-  return true;
+  return handles;
 }
 
 void Engine::unloadScene() {
@@ -433,7 +473,13 @@ void Engine::frame(const std::vector<PointerEvent>& events) {
   }
   ++clock_.frame;
   startPending();
-  handleInput(events);
+  if (registry_.everyFrame) {
+    std::vector<PointerEvent> seen = events;
+    registry_.everyFrame(stage_, seen);
+    handleInput(seen);
+  } else {
+    handleInput(events);
+  }
   runner_.tick();
   tweens_.update(*host_, clock_.frame, clock_.fps);
   updateParticles();

@@ -38,6 +38,8 @@ struct EngineServices {
   const Settings* settings = nullptr;
   AudioOut* audio = nullptr;                            // null: silence
   std::function<void(const std::string& url)> openUrl;  // the browser (already checked: http or https)
+  // The languages the player's system prefers, best first ("de", "pt-BR", ...); empty: none known.
+  std::vector<std::string> languages;
 };
 
 class Engine {
@@ -64,6 +66,9 @@ class Engine {
   bool loadNow(int index, std::string* error = nullptr);
   // Builds a scene from a description (tests and tools).
   bool loadDesc(int index, const SceneDesc& desc, std::string* error = nullptr);
+  // Adds the objects of a panel file (assets/panels/NAME.json, in the scene format) to the scene being
+  // shown; they go with it. Returns the panel's first root object, or an invalid handle and the reason.
+  SceneObject spawn(const std::string& panel, std::string* error = nullptr);
   void requestLoad(int index);
   int currentScene() const { return scene_; }
   // The colour the scene being shown is drawn on.
@@ -119,6 +124,8 @@ class Engine {
  private:
   class Host;
   bool build(int index, const SceneDesc& desc, std::string* error);
+  bool validate(const SceneDesc& desc, std::string* error) const;
+  std::vector<SceneObject> instantiate(const SceneDesc& desc);
   std::unique_ptr<Behaviour> make(const BehaviourType& type, const BehaviourSettings& settings,
                                   SceneObject obj);
   void unloadScene();

@@ -21,11 +21,14 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/backend.hpp"
 #include "platform/engine/behaviour.hpp"
 #include "platform/engine/scene_file.hpp"
 #include "platform/engine/scene_object.hpp"
 
 namespace loaf {
+
+class Stage;
 
 struct FieldSpec {
   enum class Kind { object, string, number, integer };
@@ -164,6 +167,10 @@ class BehaviourRegistry {
   std::function<std::vector<std::string>(const BehaviourRegistry&, const std::string& assetsDir, int index,
                                          const SceneDesc& desc)>
       sceneCheck;
+
+  // The game's look at every frame before its pointer events are handled: it may apply what the
+  // preferences say and rewrite the events (help for hands that do not aim well yet).
+  std::function<void(Stage& stage, std::vector<PointerEvent>& events)> everyFrame;
 
  private:
   template <class T>

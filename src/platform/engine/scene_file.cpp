@@ -1,15 +1,23 @@
 #include "platform/engine/scene_file.hpp"
 
+#include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <set>
 #include <sstream>
+#include <vector>
+
+#include "platform/engine/file_read.hpp"
 
 namespace loaf {
 namespace {
 
 using nlohmann::json;
+
+// Far beyond any scene the game has; what lies beyond is a mistake or an attack, refused by name.
+constexpr std::size_t kMaxFileBytes = 4 << 20;
+constexpr int kMaxDepth = 32;           // arrays and objects inside one another
+constexpr std::size_t kMaxText = 1000;  // characters in one text
 
 // Reads one JSON object, remembering its path for messages and refusing keys nobody asked for.
 class Reader {
@@ -184,6 +192,13 @@ TextDesc readText(const json& j, const std::string& path, const std::string& fil
   Reader r(j, path, file);
   TextDesc t;
   t.text = r.str("text");
+  // Counted in characters, not bytes: a UTF-8 character starts with anything but 10xxxxxx.
+  const auto characters = static_cast<std::size_t>(std::count_if(
+      t.text.begin(), t.text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  if (characters > kMaxText) {
+    r.fail(r.at("text"),
+           "longer than " + std::to_string(kMaxText) + " characters (" + std::to_string(characters) + ")");
+  }
   t.size = r.number("size", t.size, 0.01f, 100.0f);
   t.color = r.color("color", t.color);
   t.order = r.integer("order", 0);
@@ -192,6 +207,7 @@ TextDesc readText(const json& j, const std::string& path, const std::string& fil
     r.fail(r.at("align"), "expected \"left\", \"center\" or \"right\"");
   }
   t.width = r.number("width", 0.0f, 0.0f, 1000.0f);
+  t.height = r.number("height", 0.0f, 0.0f, 1000.0f);
   r.done();
   return t;
 }
@@ -331,6 +347,42 @@ ObjectDesc readObject(const json& j, const std::string& path, const std::string&
   return o;
 }
 
+// The path of the first array or object nested deeper than kMaxDepth, or "". Walked with a list of
+// the containers open on the way down rather than by recursion, which is what the limit protects.
+std::string tooDeep(const json& root) {
+  struct Open {
+    const json* j;
+    json::const_iterator at;  // the child being looked at
+    std::size_t index;        // its place, for arrays
+  };
+  if (!root.is_structured()) return {};
+  std::vector<Open> open{{&root, root.begin(), 0}};
+  while (!open.empty()) {
+    Open& o = open.back();
+    if (o.at == o.j->end()) {
+      open.pop_back();
+      if (!open.empty()) {
+        ++open.back().at;
+        ++open.back().index;
+      }
+      continue;
+    }
+    const json& kid = *o.at;
+    if (!kid.is_structured()) {
+      ++o.at;
+      ++o.index;
+      continue;
+    }
+    if (open.size() >= static_cast<std::size_t>(kMaxDepth)) {
+      std::string path;
+      for (const Open& p : open) path += "/" + (p.j->is_object() ? p.at.key() : std::to_string(p.index));
+      return path;
+    }
+    open.push_back({&kid, kid.begin(), 0});
+  }
+  return {};
+}
+
 }  // namespace
 
 SceneDesc parseSceneText(const std::string& text, const std::string& fileLabel) {
@@ -339,6 +391,18 @@ SceneDesc parseSceneText(const std::string& text, const std::string& fileLabel) 
     root = json::parse(text);
   } catch (const json::parse_error& e) {
     throw SceneFileError(fileLabel, "", "not valid JSON at byte " + std::to_string(e.byte));
+  } catch (const json::exception& e) {
+    // The reader refuses numbers a double cannot hold; its message quotes the number.
+    const std::string what = e.what();
+    const std::size_t open = what.find('\'');
+    const std::size_t close = what.rfind('\'');
+    std::string problem = "holds a number too large to read";
+    if (open != std::string::npos && close > open) problem += ": " + what.substr(open + 1, close - open - 1);
+    throw SceneFileError(fileLabel, "", problem);
+  }
+  if (const std::string deep = tooDeep(root); !deep.empty()) {
+    throw SceneFileError(fileLabel, deep,
+                         "arrays and objects nest more than " + std::to_string(kMaxDepth) + " deep");
   }
   Reader r(root, "", fileLabel);
   SceneDesc scene;
@@ -357,12 +421,9 @@ SceneDesc parseSceneText(const std::string& text, const std::string& fileLabel) 
 }
 
 SceneDesc parseSceneFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw SceneFileError(path, "", "cannot open the file");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) throw SceneFileError(path, "", "cannot read the file");
-  return parseSceneText(ss.str(), path);
+  std::string text, problem;
+  if (!readRegularFile(path, kMaxFileBytes, text, problem)) throw SceneFileError(path, "", problem);
+  return parseSceneText(text, path);
 }
 
 }  // namespace loaf

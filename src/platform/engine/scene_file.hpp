@@ -51,6 +51,7 @@ struct TextDesc {
   int order = 0;
   std::string align = "center";  // left, center, right
   float width = 0.0f;            // wrap width in scene units; 0: no wrapping
+  float height = 0.0f;           // the box its lines must fit in, scene units; 0: no limit
 };
 
 struct ColliderDesc {

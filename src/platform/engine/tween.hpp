@@ -23,6 +23,8 @@
 
 namespace loaf {
 
+class World;
+
 enum class LoopMode : int { none = 0, loop = 1, pingPong = 2 };
 enum class TweenKind : int { move = 0, rotate = 1, scale = 2, shake = 3 };
 
@@ -123,6 +125,9 @@ class TweenHost {
   virtual void complete(SceneObject target, const std::string& step) = 0;
   // Uniform random float in [0, 1], from the game's seeded source.
   virtual float random01() = 0;
+  // The engine's world, when the objects live there: running tweens then reach them directly, with
+  // the same results as through alive and write.
+  virtual World* world() { return nullptr; }
 };
 
 class TweenSystem {

@@ -72,6 +72,7 @@ SceneObject World::create(const std::string& name) {
   o.name = name;
   o.sceneOrder = nextOrder_++;
   ++live_;
+  ++shape_;
   return SceneObject{index, gen};
 }
 
@@ -98,6 +99,9 @@ void World::remove(SceneObject h) {
   o->behaviours.clear();
   o->children.clear();
   o->alive = false;
+  // Handles to it no longer match its slot; the next object there takes the generation after.
+  ++o->generation;
+  ++shape_;
   o->name.clear();
   o->tags.clear();
   free_.push_back(h.index);
@@ -170,6 +174,7 @@ void World::setParent(SceneObject child, SceneObject parent, bool keepWorld) {
   const Vec3 wr = worldRotation(child);
   if (Object* old = get(c->parent)) std::erase(old->children, child);
   c->parent = SceneObject{};
+  ++shape_;
   if (Object* p = get(parent)) {
     c->parent = parent;
     p->children.push_back(child);

@@ -100,6 +100,15 @@ class World {
   bool alive(SceneObject h) const { return get(h) != nullptr; }
   Object* get(SceneObject h);
   const Object* get(SceneObject h) const;
+  // The storage get looks into, for per-frame passes that resolve many handles: valid until an
+  // object is created. A slot's generation matches a handle's only while that object is alive.
+  Object* storage(std::size_t& count) {
+    count = objects_.size();
+    return objects_.data();
+  }
+  // Changes whenever an object is created or removed or changes parent: what a pass worked out
+  // from the hierarchy holds while this stays the same.
+  std::uint64_t shape() const { return shape_; }
 
   // Removes the object, its children and its behaviours now (the engine defers this to frame end).
   void remove(SceneObject h);
@@ -141,6 +150,7 @@ class World {
   std::vector<std::uint32_t> free_;
   std::size_t live_ = 0;
   std::uint64_t nextOrder_ = 1;
+  std::uint64_t shape_ = 1;
   float halfW_ = 8.888889f;
   float halfH_ = 5.0f;
 };

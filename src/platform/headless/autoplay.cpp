@@ -38,14 +38,15 @@ bool isDrag(const std::string& type) {
 
 class Player {
  public:
-  Player(Scenario& sc, Engine& e) : sc_(sc), e_(e) {}
+  Player(PointerDriver& sc, Engine& e) : sc_(sc), e_(e) {}
 
   // One decision: touch something, or let a frame pass. Returns true when it touched something.
   bool act() {
     if (e_.services().ads && e_.services().ads->coversGame()) return false;
     const World& w = e_.world();
-    // The rating panel, when it is up, is closed first.
+    // The rating panel, when it is up, is closed first; so is a parental gate a stray tap opened.
     if (tapIfLive(w.find("rateClose"))) return true;
+    if (tapIfLive(w.find("gateClose"))) return true;
     // The end scene's buttons are the play-through's own business (see autoplay()).
     if (e_.currentScene() == 20) return false;
     if (const SceneObject carried = draggable(); carried.valid()) return carry(carried);
@@ -197,13 +198,29 @@ class Player {
     return PointerEvent{kind, s.x, s.y};
   }
 
-  Scenario& sc_;
+  PointerDriver& sc_;
   Engine& e_;
+};
+
+// The headless runner's scenario as a driver.
+class ScenarioDriver : public PointerDriver {
+ public:
+  explicit ScenarioDriver(Scenario& sc) : sc_(sc) {}
+  void step(std::vector<PointerEvent> events) override { sc_.step(std::move(events)); }
+  bool stopped() const override { return sc_.stopped(); }
+
+ private:
+  Scenario& sc_;
 };
 
 }  // namespace
 
-AutoplayResult autoplay(Scenario& sc, Engine& e, int playThroughs, double patience) {
+AutoplayResult autoplay(Scenario& scenario, Engine& engine, int playThroughs, double patience) {
+  ScenarioDriver driver(scenario);
+  return autoplay(driver, engine, playThroughs, patience);
+}
+
+AutoplayResult autoplay(PointerDriver& sc, Engine& e, int playThroughs, double patience) {
   AutoplayResult r;
   int starts = 0;
   Player player(sc, e);
@@ -252,7 +269,7 @@ AutoplayResult autoplay(Scenario& sc, Engine& e, int playThroughs, double patien
       sc.stepFrames(pause);
     } else {
       ++player.idleFrames_;
-      sc.step();
+      sc.step({});
     }
     if (e.clock().now() - lastProgress > patience) {
       r.problem = "scene " + std::to_string(e.currentScene()) + " offered nothing to touch for " +

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/engine/engine.hpp"
 #include "platform/headless/scenario.hpp"
@@ -22,8 +23,21 @@ struct AutoplayResult {
   std::string problem;     // why it did not finish
 };
 
+// What autoplay plays through: one frame of the game at a time, with the pointer events of that frame
+// (in the engine's viewport pixels). The headless runner's scenario is one; a real window is another.
+class PointerDriver {
+ public:
+  virtual ~PointerDriver() = default;
+  virtual void step(std::vector<PointerEvent> events) = 0;
+  virtual bool stopped() const = 0;
+  void stepFrames(std::int64_t frames) {
+    for (std::int64_t i = 0; i < frames && !stopped(); ++i) step({});
+  }
+};
+
 // Plays `playThroughs` whole play-throughs from wherever the game is; stops when the last one's end
 // scene has its buttons live. Gives up when a scene offers nothing to touch for `patience` game seconds.
+AutoplayResult autoplay(PointerDriver& driver, Engine& engine, int playThroughs, double patience = 90.0);
 AutoplayResult autoplay(Scenario& scenario, Engine& engine, int playThroughs, double patience = 90.0);
 
 // The line the runner prints: "autoplay: K play-throughs, N scenes, T game seconds".

@@ -1,6 +1,7 @@
 #include "platform/headless/headless_main.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -70,6 +71,11 @@ int runHeadless(const Options& o, const char* argv0, const GameRegistration& gam
     std::ifstream file;
     std::istream* in = &std::cin;
     if (o.script != "-") {
+      std::error_code ec;
+      if (std::filesystem::is_directory(o.script, ec)) {
+        std::fprintf(stderr, "loaf: %s: is a folder, not a script\n", o.script.c_str());
+        return 2;
+      }
       file.open(o.script);
       if (!file) {
         std::fprintf(stderr, "loaf: %s: cannot open the script\n", o.script.c_str());

@@ -1,12 +1,16 @@
 #include "platform/headless/scenario.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <sstream>
 
 #include "platform/services/pref_store.hpp"
 
 namespace loaf {
 namespace {
+
+constexpr std::size_t kMaxLine = 4096;  // characters in one scenario line
 
 std::string rest(std::istringstream& in) {
   std::string s;
@@ -26,6 +30,28 @@ bool readNumber(std::istringstream& in, double& v) {
 bool noMore(std::istringstream& in) {
   std::string extra;
   return !(in >> extra);
+}
+
+// Reads a duration in game seconds for `cmd` and turns it into frames; false with `why` when it is not
+// a number of seconds from 0 up, or is more frames than the clock counts.
+bool readSeconds(std::istringstream& in, const std::string& cmd, const std::string& usage, int fps, double& s,
+                 std::int64_t& frames, std::string& why) {
+  std::string tok;
+  if (!(in >> tok)) return why = "usage: " + usage, false;
+  char* end = nullptr;
+  s = std::strtod(tok.c_str(), &end);
+  if (!end || *end != '\0') return why = "usage: " + usage, false;
+  if (!std::isfinite(s)) return why = cmd + ": \"" + tok + "\" is not a number of seconds", false;
+  if (s < 0) return why = cmd + ": " + tok + " seconds is negative", false;
+  // Frames are counted in 63 bits; well before that, a wait could never end anyway.
+  const double most = 9.2e18 / fps;
+  if (s * fps >= 9.2e18) {
+    return why = cmd + ": " + tok + " seconds is more frames than the game clock counts (at most " +
+                 Trace::num(most) + " seconds at " + std::to_string(fps) + " frames a second)",
+           false;
+  }
+  frames = std::llround(s * fps);
+  return true;
 }
 
 }  // namespace
@@ -79,9 +105,11 @@ bool Scenario::command(const std::string& raw, std::string& why) {
   if (!(in >> cmd)) return true;
   const int fps = e_.clock().fps;
   if (cmd == "wait") {
-    double s;
-    if (!readNumber(in, s) || s < 0 || !noMore(in)) return why = "usage: wait SECONDS", false;
-    stepFrames(static_cast<std::int64_t>(std::llround(s * fps)));
+    double s = 0;
+    std::int64_t frames = 0;
+    if (!readSeconds(in, cmd, "wait SECONDS", fps, s, frames, why)) return false;
+    if (!noMore(in)) return why = "usage: wait SECONDS", false;
+    stepFrames(frames);
     return true;
   }
   if (cmd == "tap") {
@@ -98,12 +126,13 @@ bool Scenario::command(const std::string& raw, std::string& why) {
     std::string name, target;
     if (!(in >> name >> target)) return why = "usage: drag NAME TARGET [SECONDS]", false;
     double s = 0.5;
+    std::int64_t frames = std::llround(s * fps);
     if (!noMore(in)) {
       std::istringstream again(raw);
       std::string skip;
       again >> skip >> skip >> skip;
-      if (!readNumber(again, s) || s < 0 || !noMore(again))
-        return why = "usage: drag NAME TARGET [SECONDS]", false;
+      if (!readSeconds(again, cmd, "drag NAME TARGET [SECONDS]", fps, s, frames, why)) return false;
+      if (!noMore(again)) return why = "usage: drag NAME TARGET [SECONDS]", false;
     }
     const SceneObject h = named(name, why);
     if (!h.valid()) return false;
@@ -113,7 +142,7 @@ bool Scenario::command(const std::string& raw, std::string& why) {
     const Vec3 from = e_.world().worldPosition(h);
     const Vec3 to = e_.world().bounds(t).centre();
     const Vec3 grip = press - from;
-    const std::int64_t frames = std::max<std::int64_t>(1, std::llround(s * fps));
+    frames = std::max<std::int64_t>(1, frames);
     step({at(PointerEvent::Kind::down, press)});
     Vec3 last = press;
     for (std::int64_t i = 1; i <= frames && !stopped_; ++i) {
@@ -142,15 +171,15 @@ bool Scenario::command(const std::string& raw, std::string& why) {
     return true;
   }
   if (cmd == "until") {
-    double s;
-    if (!readNumber(in, s) || s < 0) return why = "usage: until SECONDS TEXT", false;
+    double s = 0;
+    std::int64_t limit = 0;
+    if (!readSeconds(in, cmd, "until SECONDS TEXT", fps, s, limit, why)) return false;
     const std::string text = rest(in);
     if (text.empty()) return why = "usage: until SECONDS TEXT", false;
     bool seen = false;
     const int id = e_.trace().addListener([&](const std::string& line) {
       if (line.find(text) != std::string::npos) seen = true;
     });
-    const std::int64_t limit = std::llround(s * fps);
     for (std::int64_t i = 0; i < limit && !seen && !stopped_; ++i) step();
     e_.trace().removeListener(id);
     if (!seen && !stopped_)
@@ -197,8 +226,21 @@ bool Scenario::command(const std::string& raw, std::string& why) {
 int Scenario::run(std::istream& script, const std::string& label, std::string& error) {
   std::string line;
   int number = 0;
-  while (!stopped_ && std::getline(script, line)) {
+  while (!stopped_) {
+    // Read a character at a time up to a limit, so that a stream without line ends (a device, say)
+    // is refused instead of filling the memory.
+    line.clear();
+    std::streambuf* in = script.rdbuf();
+    int c = 0;
+    while ((c = in->sbumpc()) != std::char_traits<char>::eof() && c != '\n' && line.size() <= kMaxLine)
+      line.push_back(static_cast<char>(c));
+    if (c == std::char_traits<char>::eof() && line.empty()) break;
     ++number;
+    if (line.size() > kMaxLine) {
+      error =
+          label + ":" + std::to_string(number) + ": longer than " + std::to_string(kMaxLine) + " characters";
+      return 1;
+    }
     if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string why;

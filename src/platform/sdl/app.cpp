@@ -1,5 +1,6 @@
 #include "platform/sdl/app.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -162,7 +163,15 @@ bool App::frame() {
   if (shot_) saveScreenshot();
   host_.present();
   ++presented_;
+  if (presented_ == 1 && config_.markFirstPresent) {
+    // Seconds on the system's wall clock, which a script can read just before it starts the game.
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::printf("first-present %.6f\n", std::chrono::duration<double>(now).count());
+    std::fflush(stdout);
+  }
   if (config_.exitAfterFirstFrame) return false;
+  if (config_.exitAfterFrames > 0 && presented_ >= static_cast<std::uint64_t>(config_.exitAfterFrames))
+    return false;
   return !quit_;
 }
 

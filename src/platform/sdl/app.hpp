@@ -53,6 +53,8 @@ class StepClock {
 struct AppConfig {
   int fixedSteps = 0;                // > 0: exactly this many steps per frame, whatever the clock says
   bool exitAfterFirstFrame = false;  // quit right after the first present (start-up measurements)
+  int exitAfterFrames = 0;           // > 0: quit after presenting this many frames (idle measurements)
+  bool markFirstPresent = false;     // print "first-present S" on stdout once the first frame is shown
   std::string screenshotDir = ".";
 };
 

@@ -7,8 +7,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "platform/engine/file_read.hpp"
 
 namespace loaf {
 namespace {
@@ -89,14 +90,9 @@ bool readArt(const std::string& path, ArtSource& out, std::string& error) {
   out = ArtSource{};
   out.path = path;
   out.svg = isSvgFile(path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open the file";
-    return false;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out.data = ss.str();
+  // Far beyond any drawing the game has.
+  constexpr std::size_t kMaxArtBytes = 16 << 20;
+  if (!readRegularFile(path, kMaxArtBytes, out.data, error)) return false;
   if (out.data.empty()) {
     error = "the file is empty";
     return false;
@@ -143,6 +139,119 @@ SDL_Surface* rasterize(ArtSource& art, int longSide, std::string& error) {
     s = converted;
   }
   return s;
+}
+
+int rasterKey(const ArtSource& art, float pixelWidth, float pixelHeight) {
+  if (!art.svg) return 0;
+  // The drawing keeps its shape when rasterized; it must cover the drawn size on both sides.
+  const ArtExtent& e = art.extent;
+  const float perUnit = std::max(pixelWidth / e.width, pixelHeight / e.height);
+  const float pixels = std::max(e.width, e.height) * perUnit;
+  if (!(pixels > 0.0f)) return 1;
+  return std::clamp(static_cast<int>(std::lround(std::min(pixels, 4096.0f))), 1, 4096);
+}
+
+bool rasterizeArt(ArtSource& art, int longSide, RasterImage& out, std::string& error) {
+  out = RasterImage{};
+  SDL_Surface* s = rasterize(art, longSide, error);
+  if (!s) return false;
+  out.surface = s;
+  out.width = s->w;
+  out.height = s->h;
+  if (art.svg) {
+    const ArtExtent& e = art.extent;
+    const float k = static_cast<float>(longSide) / std::max(e.width, e.height);
+    out.width = std::clamp(static_cast<int>(std::lround(e.width * k)), 1, s->w);
+    out.height = std::clamp(static_cast<int>(std::lround(e.height * k)), 1, s->h);
+  }
+  bool opaque = true;
+  if (SDL_LockSurface(s) == 0) {
+    for (int y = 0; y < out.height && opaque; ++y) {
+      const auto* row = static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
+      for (int x = 0; x < out.width; ++x) {
+        if (row[x * 4 + 3] != 255) {
+          opaque = false;
+          break;
+        }
+      }
+    }
+    SDL_UnlockSurface(s);
+  } else {
+    opaque = false;
+  }
+  out.opaque = opaque;
+  return true;
+}
+
+RasterQueue::RasterQueue(int threads) {
+  if (threads <= 0) threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, 4);
+  for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+}
+
+RasterQueue::~RasterQueue() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  queued_.notify_all();
+  for (std::thread& t : threads_) t.join();
+  for (auto& [key, job] : jobs_) {
+    if (job->done && job->image.surface) SDL_FreeSurface(job->image.surface);
+  }
+}
+
+void RasterQueue::want(const std::string& art, const ArtSource& source, int longSide) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Key key{art, longSide};
+    if (jobs_.contains(key)) return;
+    auto job = std::make_shared<Job>();
+    job->source = source;
+    jobs_.emplace(key, job);
+    todo_.emplace_back(std::move(key), std::move(job));
+  }
+  queued_.notify_one();
+}
+
+bool RasterQueue::wanted(const std::string& art, int longSide) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return jobs_.contains(Key{art, longSide});
+}
+
+bool RasterQueue::take(const std::string& art, int longSide, RasterImage& out, std::string& error) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  auto it = jobs_.find(Key{art, longSide});
+  if (it == jobs_.end()) return false;
+  std::shared_ptr<Job> job = it->second;
+  ready_.wait(lock, [&job] { return job->done; });
+  out = job->image;
+  error = job->error;
+  jobs_.erase(Key{art, longSide});
+  return true;
+}
+
+void RasterQueue::work() {
+  for (;;) {
+    std::pair<Key, std::shared_ptr<Job>> next;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      queued_.wait(lock, [this] { return stopping_ || !todo_.empty(); });
+      if (stopping_) return;
+      next = std::move(todo_.front());
+      todo_.pop_front();
+    }
+    Job& job = *next.second;
+    RasterImage image;
+    std::string error;
+    rasterizeArt(job.source, next.first.second, image, error);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job.image = image;
+      job.error = std::move(error);
+      job.done = true;
+    }
+    ready_.notify_all();
+  }
 }
 
 bool checkArt(const std::string& path, int longSide, int& width, int& height, std::string& error) {

@@ -2,7 +2,15 @@
 // pictures as they are. Shared by the painter, the asset check and the contact sheet.
 #pragma once
 
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 struct SDL_Surface;
 
@@ -34,6 +42,57 @@ bool readArt(const std::string& path, ArtSource& out, std::string& error);
 // A surface of the art with its long side `longSide` pixels (SVG; PNG comes at its own size), or
 // nullptr with a reason. The caller frees it.
 SDL_Surface* rasterize(ArtSource& art, int longSide, std::string& error);
+
+// The long side, in whole pixels, of a raster that draws the drawing over `pixelWidth` x `pixelHeight`
+// pixel for pixel (0 for PNG, which has one raster at its own size), at most 4096.
+int rasterKey(const ArtSource& art, float pixelWidth, float pixelHeight);
+
+// A raster ready to become a texture: the surface, the part of it the drawing covers (the rasterizer
+// rounds its size up, so a last row or column may be only partly painted), and whether that part is
+// opaque all over, so that it may be drawn without blending.
+struct RasterImage {
+  SDL_Surface* surface = nullptr;
+  int width = 0;
+  int height = 0;
+  bool opaque = false;
+};
+bool rasterizeArt(ArtSource& art, int longSide, RasterImage& out, std::string& error);
+
+// Rasters made on worker threads ahead of the frame that draws them: at start-up while the window
+// opens, and for drawings out of sight that may come into it. Thread-safe; the surfaces it hands out
+// belong to the caller.
+class RasterQueue {
+ public:
+  explicit RasterQueue(int threads = 0);  // 0: a few, by the machine's cores
+  ~RasterQueue();
+  RasterQueue(const RasterQueue&) = delete;
+  RasterQueue& operator=(const RasterQueue&) = delete;
+
+  // Rasterizes `art` (the name of the file `path`) at `longSide` unless it is queued already.
+  void want(const std::string& art, const ArtSource& source, int longSide);
+  bool wanted(const std::string& art, int longSide) const;
+  // The raster when it was wanted (waiting for it if it is still being made): true with `out` set,
+  // or true with `error` set when it failed; false when it was never wanted.
+  bool take(const std::string& art, int longSide, RasterImage& out, std::string& error);
+
+ private:
+  struct Job {
+    ArtSource source;
+    bool done = false;
+    RasterImage image;
+    std::string error;
+  };
+  using Key = std::pair<std::string, int>;
+  void work();
+
+  mutable std::mutex mutex_;
+  std::condition_variable ready_;
+  std::condition_variable queued_;
+  std::map<Key, std::shared_ptr<Job>> jobs_;
+  std::deque<std::pair<Key, std::shared_ptr<Job>>> todo_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
 
 // Loads a file the way the game does and reports the raster's size; for checks and tools.
 bool checkArt(const std::string& path, int longSide, int& width, int& height, std::string& error);

@@ -2,13 +2,17 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "platform/cli.hpp"
 #include "platform/draw.hpp"
 #include "platform/renderer.hpp"
+#include "platform/sdl/art.hpp"
 #include "platform/sdl/mixer_audio.hpp"
 #include "platform/sdl/sdl_host.hpp"
 #include "platform/sdl/software_target.hpp"
@@ -24,6 +28,49 @@ SdlApp::~SdlApp() {
   quit();
 }
 
+namespace {
+
+// Asks the queue for every drawing the scene's first frame draws, those in sight first, so that they
+// are rasterized on worker threads while the window opens.
+void rasterAhead(Engine& engine, const std::string& artDir, RasterQueue& queue) {
+  NullPainter frame;
+  SceneDrawer().draw(engine, frame);
+  const auto w = static_cast<float>(engine.viewportWidth());
+  const auto h = static_cast<float>(engine.viewportHeight());
+  std::vector<const NullPainter::Call*> later;
+  std::map<std::string, ArtSource> read;
+  auto want = [&](const NullPainter::Call& c) {
+    auto it = read.find(c.what);
+    if (it == read.end()) {
+      ArtSource source;
+      std::string why;
+      // A file that cannot be read is reported by the painter when the frame draws it.
+      if (!readArt(artDir + "/" + c.what, source, why) || !source.svg) source = ArtSource{};
+      it = read.emplace(c.what, std::move(source)).first;
+    }
+    if (!it->second.path.empty())
+      queue.want(c.what, it->second, rasterKey(it->second, c.pixelWidth, c.pixelHeight));
+  };
+  for (const NullPainter::Call& c : frame.calls) {
+    if (c.kind != NullPainter::Call::Kind::image) continue;
+    float x0 = c.quad.c[0].x, x1 = x0, y0 = c.quad.c[0].y, y1 = y0;
+    for (const Corner& k : c.quad.c) {
+      x0 = std::min(x0, k.x);
+      x1 = std::max(x1, k.x);
+      y0 = std::min(y0, k.y);
+      y1 = std::max(y1, k.y);
+    }
+    if (x1 <= 0 || y1 <= 0 || x0 >= w || y0 >= h) {
+      later.push_back(&c);
+    } else {
+      want(c);
+    }
+  }
+  for (const NullPainter::Call* c : later) want(*c);
+}
+
+}  // namespace
+
 bool SdlApp::init(const WindowOptions& o, std::string& error, int& status) {
   SessionConfig config = o.session;
   config.headless = false;
@@ -36,29 +83,30 @@ bool SdlApp::init(const WindowOptions& o, std::string& error, int& status) {
   ws.artDir = config.assetsDir + "/art";
   ws.soundDir = config.assetsDir + "/sound";
   ws.fontFile = findFontFile(config.assetsDir, o.argv0);
-  host_ = SdlHost::open(ws, error);
-  if (!host_) {
-    status = 1;
-    return false;
-  }
-  int w = 0, h = 0;
-  host_->drawableSize(w, h);
-  const Viewport vp = fitViewport(w, h);
-  config.viewportWidth = vp.width;
-  config.viewportHeight = vp.height;
+  audio_ = std::make_unique<DeferredAudio>();
+  rasters_ = std::make_unique<RasterQueue>();
+  ws.audio = audio_.get();
+  ws.rasters = rasters_.get();
 
+  // The scene is loaded for the window's expected size before the window opens, so that its
+  // drawings are rasterized while the system makes the window; a different drawable is fitted after.
+  const Viewport expected = fitViewport(o.width, o.height);
+  config.viewportWidth = expected.width;
+  config.viewportHeight = expected.height;
+  // The parents' texts follow the languages the system prefers.
+  if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
+    for (const SDL_Locale* l = locales; l->language; ++l) {
+      config.languages.push_back(l->country ? std::string(l->language) + "-" + l->country : l->language);
+    }
+    SDL_free(locales);
+  }
   try {
-    session_ = std::make_unique<Session>(config, &host_->audio());
+    session_ = std::make_unique<Session>(config, audio_.get());
   } catch (const SessionError& e) {
     error = e.what();
     status = 2;
     return false;
   }
-  if (MixerAudio* mixer = host_->mixer())
-    mixer->setMaster(session_->settings().volume, session_->settings().mute);
-  session_->openUrl = [this](const std::string& url) { host_->openUrl(url); };
-  app_ = std::make_unique<App>(*host_, session_->engine(), o.app);
-
   Engine& e = session_->engine();
   // Once the game is up, a scene that cannot be loaded (or a scene file being edited, for F5) is
   // reported and the game stays where it was: a child must never see it quit.
@@ -69,6 +117,20 @@ bool SdlApp::init(const WindowOptions& o, std::string& error, int& status) {
     status = 2;
     return false;
   }
+  rasterAhead(e, ws.artDir, *rasters_);
+
+  host_ = SdlHost::open(ws, error);
+  if (!host_) {
+    status = 1;
+    return false;
+  }
+  int w = 0, h = 0;
+  host_->drawableSize(w, h);
+  const Viewport vp = fitViewport(w, h);
+  if (vp.width != e.viewportWidth() || vp.height != e.viewportHeight()) e.setViewport(vp.width, vp.height);
+  audio_->setMaster(session_->settings().volume, session_->settings().mute);
+  session_->openUrl = [this](const std::string& url) { host_->openUrl(url); };
+  app_ = std::make_unique<App>(*host_, e, o.app);
   return true;
 }
 
@@ -81,6 +143,7 @@ int SdlApp::quit() {
   app_.reset();
   session_.reset();  // flushes the preferences; sounds stop while the mixer is still there
   host_.reset();
+  if (audio_) audio_->close();
   return status_;
 }
 
@@ -231,6 +294,8 @@ int runWindow(const Options& options, const char* argv0, const GameRegistration&
   if (const char* once = std::getenv("LOAF_EXIT_AFTER_FIRST_FRAME"); once && std::strcmp(once, "1") == 0) {
     w.app.exitAfterFirstFrame = true;
   }
+  w.app.exitAfterFrames = options.exitAfterFrames.value_or(0);
+  w.app.markFirstPresent = options.markFirstPresent;
 #ifdef __EMSCRIPTEN__
   // The page owns the loop: the game goes on in its callbacks after this returns.
   return runInBrowser(w);

@@ -14,6 +14,8 @@
 namespace loaf {
 
 class SdlHost;
+class DeferredAudio;
+class RasterQueue;
 
 struct WindowOptions {
   SessionConfig session;  // `headless` is ignored: this is the window
@@ -57,6 +59,8 @@ class SdlApp {
   Vec3 windowPoint(const Vec3& world);
 
  private:
+  std::unique_ptr<DeferredAudio> audio_;
+  std::unique_ptr<RasterQueue> rasters_;
   std::unique_ptr<SdlHost> host_;
   std::unique_ptr<Session> session_;
   std::unique_ptr<App> app_;

@@ -4,7 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 #include "platform/sdl/mixer_audio.hpp"
 #include "platform/sdl/sdl_painter.hpp"
@@ -12,6 +19,19 @@
 
 namespace loaf {
 namespace {
+
+// With no display SDL quietly falls back to drawing off screen, and the game would play where nobody can
+// see it. Off-screen drawing is only taken when asked for by name (the tests ask for "dummy").
+bool onADisplay(std::string& error) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_GetHint("SDL_VIDEODRIVER");
+  if (!driver || (asked && *asked)) return true;
+  if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
+  error =
+      "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set); play it with "
+      "--headless, or in a virtual display: xvfb-run -a loaf";
+  return false;
+}
 
 // On phones and tablets losing the focus means another app is in front; on the desktop it only means
 // the player clicked elsewhere, and the game goes on.
@@ -22,6 +42,26 @@ constexpr bool kPhoneOrTablet = true;
 constexpr bool kFocusMeansAway = false;
 constexpr bool kPhoneOrTablet = false;
 #endif
+
+// Keeps every library loaded so far mapped until the process ends. When the window closes, SDL unloads
+// the GL library, and with it the system's GL driver (Mesa's, swrast_dri.so under Xvfb), and D-Bus.
+// Those keep a few blocks in their globals to the end; unmapped, their globals are gone, so the leak
+// check at exit finds the blocks held by nothing and reports them as lost, in no library it can name.
+// Kept mapped, the blocks are held as any library's globals are: nothing is lost, nothing reported.
+void keepLibrariesLoaded() {
+#if defined(__GLIBC__)
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* out) {
+        if (info->dlpi_name && *info->dlpi_name)
+          static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  // Only libraries already loaded are touched; the handles are never closed.
+  for (const std::string& name : names) (void)dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
+}
 
 }  // namespace
 
@@ -36,7 +76,18 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowSettings& s, std::string& err
     error = std::string("cannot start the video: ") + SDL_GetError();
     return nullptr;
   }
+  if (!onADisplay(error)) {
+    SDL_Quit();
+    return nullptr;
+  }
   std::unique_ptr<SdlHost> host(new SdlHost());
+  if (s.audio) {
+    host->audio_ = s.audio;
+  } else {
+    host->ownAudio_ = std::make_unique<DeferredAudio>();
+    host->audio_ = host->ownAudio_.get();
+  }
+  host->audio_->open(s.soundDir);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (s.fullscreen || kPhoneOrTablet) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   host->window_ = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width,
@@ -58,15 +109,19 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowSettings& s, std::string& err
   if (SDL_GetRendererInfo(host->renderer_, &info) == 0)
     host->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   host->painter_ = std::make_unique<SdlPainter>(host->renderer_, s.artDir, s.fontFile);
-  std::string why;
-  host->mixer_ = MixerAudio::open(s.soundDir, &why);
-  if (!host->mixer_) std::fprintf(stderr, "loaf: no sound (%s); playing in silence\n", why.c_str());
+  host->painter_->useQueue(s.rasters);
+  keepLibrariesLoaded();
   host->lastPresent_ = host->now();
   return host;
 }
 
 SdlHost::~SdlHost() {
-  mixer_.reset();
+  if (audio_) {
+    // The libraries the audio device brought in (opened on its own thread) are kept mapped too.
+    audio_->mixer(true);
+    keepLibrariesLoaded();
+    audio_->close();
+  }
   painter_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -198,9 +253,14 @@ void SdlHost::windowPerPixel(float& sx, float& sy) {
 }
 
 Painter& SdlHost::beginFrame(const Viewport& vp) {
-  SDL_RenderSetViewport(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  int w = 0, h = 0;
+  drawableSize(w, h);
+  // Only bars around the play area need clearing here; the painter fills the play area itself.
+  if (vp.x != 0 || vp.y != 0 || vp.width != w || vp.height != h) {
+    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   const SDL_Rect r{vp.x, vp.y, vp.width, vp.height};
   SDL_RenderSetViewport(renderer_, &r);
   return *painter_;
@@ -223,6 +283,8 @@ bool SdlHost::screenshot(const std::string& file, std::string& error) {
 
 void SdlHost::present() {
   SDL_RenderPresent(renderer_);
+  // The sound starts as soon as its device is open.
+  audio_->mixer(false);
   if (!vsync_) {
     // No vertical sync to pace us: keep to about 60 frames a second rather than spin.
     const double next = lastPresent_ + 1.0 / 60.0;
@@ -233,8 +295,11 @@ void SdlHost::present() {
 }
 
 AudioOut& SdlHost::audio() {
-  if (mixer_) return *mixer_;
-  return silence_;
+  return *audio_;
+}
+
+MixerAudio* SdlHost::mixer() {
+  return audio_->mixer(true);
 }
 
 void SdlHost::openUrl(const std::string& url) {

@@ -14,6 +14,8 @@ namespace loaf {
 
 class SdlPainter;
 class MixerAudio;
+class DeferredAudio;
+class RasterQueue;
 
 struct WindowSettings {
   std::string title = "Field to Loaf";
@@ -23,12 +25,16 @@ struct WindowSettings {
   std::string artDir;
   std::string soundDir;
   std::string fontFile;
+  // The sound output the game was given before the window opened (nullptr: the host makes its own),
+  // and rasters being made ahead for the first frame (optional). Both outlive the host.
+  DeferredAudio* audio = nullptr;
+  RasterQueue* rasters = nullptr;
 };
 
 class SdlHost : public PlatformHost {
  public:
-  // Starts SDL's video, opens the window and its renderer and the audio device; nullptr with the
-  // reason when there is no window to be had.
+  // Starts SDL's video, opens the window and its renderer, and starts opening the audio device on a
+  // thread of its own; nullptr with the reason when there is no window to be had.
   static std::unique_ptr<SdlHost> open(const WindowSettings& settings, std::string& error);
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
@@ -44,8 +50,9 @@ class SdlHost : public PlatformHost {
   AudioOut& audio() override;
   void openUrl(const std::string& url) override;
 
-  // Sound through SDL_mixer, or nullptr when the game plays in silence.
-  MixerAudio* mixer() { return mixer_.get(); }
+  // Sound through SDL_mixer (waiting for the device to be opened), or nullptr when the game plays in
+  // silence.
+  MixerAudio* mixer();
   bool vsync() const { return vsync_; }
   // Window coordinates (mouse events) per drawable pixel, on each axis.
   void windowPerPixel(float& sx, float& sy);
@@ -59,8 +66,8 @@ class SdlHost : public PlatformHost {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<SdlPainter> painter_;
-  std::unique_ptr<MixerAudio> mixer_;
-  NullAudio silence_;
+  std::unique_ptr<DeferredAudio> ownAudio_;
+  DeferredAudio* audio_ = nullptr;
   bool vsync_ = false;
   double lastPresent_ = 0;
 };

@@ -99,6 +99,10 @@ Painter& SoftwareTarget::painter() {
   return impl_->fallback;
 }
 
+void SoftwareTarget::finish() {
+  if (impl_->renderer) SDL_RenderFlush(impl_->renderer);
+}
+
 Image SoftwareTarget::pixels() const {
   Image img;
   if (!impl_->surface) return img;
@@ -131,9 +135,6 @@ std::string findFontFile(const std::string& assetsDir, const char* argv0) {
   namespace fs = std::filesystem;
   const char* kName = "Andika-Bold.ttf";
   std::vector<fs::path> places;
-#ifdef LOAF_BUILD_FONTS
-  places.emplace_back(fs::path(LOAF_BUILD_FONTS) / kName);
-#endif
   std::error_code ec;
   if (argv0 && *argv0) {
     const fs::path exe = fs::absolute(argv0, ec);
@@ -150,6 +151,11 @@ std::string findFontFile(const std::string& assetsDir, const char* argv0) {
       places.push_back(assets / "fonts" / kName);
     }
   }
+  // The build's own copy only after the places an installed game looks in, so that an installed copy
+  // never reads from the tree it was built in.
+#ifdef LOAF_BUILD_FONTS
+  places.emplace_back(fs::path(LOAF_BUILD_FONTS) / kName);
+#endif
   places.emplace_back(fs::path("/usr/share/fonts/truetype/andika") / kName);
   for (const fs::path& p : places) {
     if (fs::is_regular_file(p, ec)) return p.string();

@@ -39,6 +39,8 @@ class SoftwareTarget {
   int height() const { return height_; }
   Painter& painter();
   Image pixels() const;
+  // Carries out every drawing queued so far (pixels() does it too).
+  void finish();
   bool savePng(const std::string& file, std::string& error) const;
   // Art rasters the painter holds (one per file and size).
   std::size_t rasterCount() const;
@@ -51,8 +53,8 @@ class SoftwareTarget {
   std::string error_;
 };
 
-// The game's font: Andika Bold from the build's fonts folder, a fonts/ folder beside the program or beside
-// the assets folder, or the system's copy; "" when there is none.
+// The game's font: Andika Bold from a fonts/ folder beside the program or beside the assets folder (the
+// installed data folder), the build's fonts folder, or the system's copy; "" when there is none.
 std::string findFontFile(const std::string& assetsDir, const char* argv0 = nullptr);
 
 }  // namespace loaf

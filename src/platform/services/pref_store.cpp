@@ -41,10 +41,13 @@ std::string osError(int err) {
   return std::strerror(err);
 }
 
-// Reads the whole file into `text`. Returns an empty optional on success, else the problem.
+// Reads the whole file into `text`. Returns an empty optional on success, else the problem, with
+// `unreadable` set when the file is there but cannot be read at all (as against a folder in its place).
 // A missing file is reported through `missing` rather than as a problem.
-std::optional<std::string> readWhole(const std::string& path, std::string& text, bool& missing) {
+std::optional<std::string> readWhole(const std::string& path, std::string& text, bool& missing,
+                                     bool& unreadable) {
   missing = false;
+  unreadable = true;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) {
@@ -53,7 +56,10 @@ std::optional<std::string> readWhole(const std::string& path, std::string& text,
     }
     return "cannot be examined (" + osError(errno) + ")";
   }
-  if (S_ISDIR(st.st_mode)) return std::string("is a folder, not a file");
+  if (S_ISDIR(st.st_mode)) {
+    unreadable = false;
+    return std::string("is a folder, not a file");
+  }
   if (!S_ISREG(st.st_mode)) return std::string("is not a regular file");
 
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -72,6 +78,7 @@ std::optional<std::string> readWhole(const std::string& path, std::string& text,
     }
   }
   ::close(fd);
+  unreadable = false;
   return std::nullopt;
 }
 
@@ -129,10 +136,23 @@ bool writeAll(int fd, const std::string& data) {
 }  // namespace
 
 FilePrefStore::FilePrefStore(std::string path, Warn warn) : path_(std::move(path)), warn_(std::move(warn)) {
+  // A temporary left by a write that was cut short holds nothing the file does not.
+  const std::string tmp = path_ + ".tmp";
+  struct stat st {};
+  if (::lstat(tmp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(tmp.c_str());
+
   std::string text;
   bool missing = false;
-  std::optional<std::string> problem = readWhole(path_, text, missing);
+  bool unreadable = false;
+  std::optional<std::string> problem = readWhole(path_, text, missing, unreadable);
   if (!problem && missing) return;
+  if (problem && unreadable) {
+    found_ = Found::unreadable;
+    if (warn_)
+      warn_(path_ + ": " + *problem +
+            "; playing on from defaults without saving, and leaving the file as it is");
+    return;
+  }
   if (!problem) {
     Values loaded;
     problem = parseValues(text, loaded);
@@ -140,6 +160,11 @@ FilePrefStore::FilePrefStore(std::string path, Warn warn) : path_(std::move(path
       values_ = std::move(loaded);
       return;
     }
+    found_ = Found::corrupt;
+    if (warn_)
+      warn_(path_ + ": " + *problem + "; starting from defaults, and keeping the file as " + path_ +
+            ".corrupt");
+    return;
   }
   if (warn_) warn_(path_ + ": " + *problem + "; starting from defaults");
 }
@@ -164,12 +189,20 @@ void FilePrefStore::flush() {
 
 // Writes the whole map beside the file, makes it durable, then renames it into place. While earlier
 // changes are still unsaved (dirty_), a failure has been reported already and is not reported again.
-bool FilePrefStore::write() const {
+bool FilePrefStore::write() {
+  // What could not be read is never written over: the changes live for this run only, as warned.
+  if (found_ == Found::unreadable) return true;
   auto fail = [this](const std::string& what, int err) {
     if (warn_ && !dirty_)
       warn_(path_ + ": could not save (" + what + ": " + osError(err) + "); keeping the change for this run");
     return false;
   };
+  if (found_ == Found::corrupt) {
+    const std::string aside = path_ + ".corrupt";
+    if (::rename(path_.c_str(), aside.c_str()) != 0 && errno != ENOENT)
+      return fail("keeping the old file as " + aside, errno);
+    found_ = Found::usable;
+  }
 
   nlohmann::json doc = nlohmann::json::object();
   for (const auto& [key, value] : values_) doc[key] = value;

@@ -29,9 +29,11 @@ class MemoryPrefStore : public PrefStore {
 };
 
 // A small JSON file, rewritten whole on every change: written to a temporary file beside it, flushed
-// to disk, then renamed over the old one, so a crash mid-write leaves either the old or the new file.
-// A missing file means defaults; a corrupt one means defaults plus one warning, and is replaced on the
-// next write.
+// to disk, then renamed over the old one, so a crash mid-write leaves either the old or the new file
+// (and a temporary that the next start removes). A missing file means defaults. A file that cannot be
+// read (no permission, not a regular file) means defaults plus one warning, and the game plays on in
+// memory without ever writing over it. A corrupt one means defaults plus one warning; it is kept aside
+// as FILE.corrupt before the first fresh file is written.
 class FilePrefStore : public PrefStore {
  public:
   using Warn = std::function<void(const std::string& message)>;
@@ -45,11 +47,15 @@ class FilePrefStore : public PrefStore {
   const std::string& path() const { return path_; }
 
  private:
-  bool write() const;
+  // What lies at the path, as found when the store opened.
+  enum class Found { usable, unreadable, corrupt };
+
+  bool write();
 
   std::string path_;
   Warn warn_;
   std::map<std::string, int, std::less<>> values_;
+  Found found_ = Found::usable;
   bool dirty_ = false;
 };
 

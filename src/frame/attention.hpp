@@ -1,0 +1,24 @@
+// What in a scene asks for a child's touch, for the assist mode: the control that is enabled and marked
+// (an attention effect on it or on a child, or the hint hand or a bobbing indicator beside it) and the
+// object that can be carried. The headless autoplay reads the screen the same way.
+#pragma once
+
+#include "platform/engine/engine.hpp"
+
+namespace loaf {
+
+// Drawn, active and inside the screen.
+bool visibleOnScreen(const Engine& e, SceneObject h);
+// An enabled button that can be seen.
+bool liveButton(const Engine& e, SceneObject h);
+// A point inside the object where a press reaches it (nothing lies on top there).
+bool reachablePoint(const Engine& e, SceneObject h, Vec3& at);
+// How strongly an enabled control asks to be tapped (0: not at all).
+int markScore(const Engine& e, SceneObject h);
+// The enabled control that is marked most strongly (the first in scene order among equals); invalid
+// when none is.
+SceneObject markedControl(const Engine& e);
+// The object that can be carried now: an enabled collider with a live Drag, in sight.
+SceneObject carriableObject(const Engine& e);
+
+}  // namespace loaf

@@ -1,0 +1,23 @@
+// The grown-ups' corner, on the title's notice card: sound effects, music and the assist mode, each a
+// switch whose choice goes to the preference store at once and holds from the next frame on.
+#pragma once
+
+#include "frame/scene_behaviour.hpp"
+
+namespace loaf {
+
+class ParentsCorner : public SceneBehaviour {
+ public:
+  static inline const Needs needs{.names = {"soundToggle", "musicToggle", "assistToggle"}};
+  ParentsCorner();
+  void start() override;
+
+  void toggleSound();
+  void toggleMusic();
+  void toggleAssist();
+
+ private:
+  void showSwitch(const char* name, bool on);
+};
+
+}  // namespace loaf

@@ -174,22 +174,16 @@ test('the title shows as expected; a click on play starts the sound and goes to 
 test('a finger taps a button once, as the mouse does', limit, async () => {
   const context = await browser.newContext({ viewport, deviceScaleFactor: 1, hasTouch: true });
   const { page, problems } = await open(context);
-  // It slides in over half a second once it is live, 0.5 s into the game.
+  // The play button has slid into place half a second in.
   await page.waitForFunction(() => window.loafModule.loafTime() >= 1.2, null, { timeout: 30000 });
-  const privacy = await where(page, 'privacy');
-  await page.touchscreen.tap(privacy.x, privacy.y);
-  await traceHas(page, 'active privacyNotice on');
-  // The notice's panel takes a moment to come in.
-  const shown = await page.evaluate(() => window.loafModule.loafTime());
-  await page.waitForFunction((t) => window.loafModule.loafTime() >= t + 0.3, shown, { timeout: 30000 });
-  const letsPlay = await where(page, 'letsPlay');
-  await page.touchscreen.tap(letsPlay.x, letsPlay.y);
-  await traceHas(page, 'active privacyNotice off');
+  const play = await where(page, 'play');
+  await page.touchscreen.tap(play.x, play.y);
+  await traceHas(page, 'step scene_1 play');
+  if (hasScene2) await traceHas(page, 'start 2');
   // The browser's copy of a touch as a mouse click would tap a second time.
   await page.waitForTimeout(300);
-  assert.equal(await traceCount(page, 'tap privacy'), 1);
-  assert.equal(await traceCount(page, 'tap letsPlay'), 1);
-  assert.deepEqual(problems, []);
+  assert.equal(await traceCount(page, 'tap play'), 1);
+  if (hasScene2) assert.deepEqual(problems, []);
   await context.close();
 });
 

@@ -29,8 +29,10 @@ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DLOAF_SANITIZE=ON -DLOAF_BENC
 cmake --build build/asan -j"$jobs"
 echo "== tests with sanitizers"
 # SDL's D-Bus connection lives until the process ends; that one library's memory is not ours to free.
+# Mesa's software GL draws on worker threads of its own; LeakSanitizer's stop-the-world at exit has been
+# seen to trip over them on a loaded machine, so under the sanitizers it draws on the calling thread.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
-  UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan
+  UBSAN_OPTIONS=print_stacktrace=1 LP_NUM_THREADS=0 run_ctest build/asan
 
 echo "== fuzzing: a short bounded run of each reader of outside input"
 # The kept inputs are the seeds; a run's new inputs go to a scratch folder. A crash or hang fails the

@@ -85,6 +85,37 @@ TEST(DrawAnySize, ASpriteOfAnySizeAndAngleCoversWhatItShould) {
   }
 }
 
+// A mirrored picture wider than the screen, upright (a background flipped to face the other way): SDL's
+// software renderer would copy it flipped, which crashes on pictures this large; it draws, mirrored.
+TEST(DrawAnySize, AMirroredPictureWiderThanTheScreenDraws) {
+  for (auto [w, h] : {std::pair{1280, 720}, std::pair{640, 360}}) {
+    SoftwareTarget target(w, h, kAssets + "/art", "");
+    ASSERT_TRUE(target.ok()) << target.error();
+    EngineConfig config;
+    config.assetsDir = kAssets;
+    config.viewportWidth = w;
+    config.viewportHeight = h;
+    BehaviourRegistry registry;
+    Engine engine(config, registry, EngineServices{});
+    std::string error;
+    ASSERT_TRUE(engine.loadDesc(
+        7,
+        parseSceneText(R"({"background": [0, 0, 1], "objects": [{"name": "bg", "scale": [-1, 1],
+        "sprite": {"art": "flag.svg", "size": [24, 10]}}]})",
+                       "inline"),
+        &error))
+        << error;
+    SceneDrawer drawer;
+    drawer.draw(engine, target.painter());
+    const Image img = target.pixels();
+    // The wedge points right as drawn; mirrored, its wide end is on the right, so a quarter of the way
+    // down only the right of the screen is white.
+    auto white = [](const Image::Pixel& p) { return p.r > 200 && p.g > 200 && p.b > 200; };
+    EXPECT_TRUE(white(img.at(w - 3, h / 4))) << w << "x" << h;
+    EXPECT_FALSE(white(img.at(2, h / 4))) << w << "x" << h;
+  }
+}
+
 // A turned picture magnified until each of its texels is 90 pixels: the centre of every texel on the
 // screen shows that texel, so the picture is neither shifted nor broken up where it is cut.
 TEST(DrawAnySize, AMagnifiedTurnedPictureKeepsItsTexelsInPlace) {

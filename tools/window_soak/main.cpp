@@ -62,6 +62,9 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--width") == 0) width = std::max(64, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--height") == 0) height = std::max(64, std::atoi(argv[i + 1]));
   }
+  // Frames as fast as the machine draws them, not at the display's pace: the soak is about what a long
+  // run does to memory and to the time a frame takes.
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   loaf::WindowOptions o;
   o.session.registerGame = loaf::registerGameBehaviours;
   o.session.assetsDir = loaf::findAssetsDir(argv[0]);

@@ -98,10 +98,14 @@ void addFan(const Polygon& poly, double texWidth, double texHeight, QuadGeometry
 }
 
 // An upright rectangle whose picture is upright too (mirrored or not).
+// Upright and not mirrored: SDL 2.26's software renderer turns such a rectangle into a plain copy. A
+// mirrored one it would copy flipped, and that path crashes on large pictures, so those are cut as
+// triangles like any turned picture.
 bool upright(const Quad& q) {
   const Corner* c = q.c;
   return c[0].y == c[1].y && c[2].y == c[3].y && c[0].x == c[3].x && c[1].x == c[2].x && c[0].u == c[3].u &&
-         c[1].u == c[2].u && c[0].v == c[1].v && c[2].v == c[3].v && c[0].x != c[1].x && c[0].y != c[3].y;
+         c[1].u == c[2].u && c[0].v == c[1].v && c[2].v == c[3].v && c[0].x != c[1].x && c[0].y != c[3].y &&
+         (c[1].x - c[0].x) * (c[1].u - c[0].u) >= 0 && (c[3].y - c[0].y) * (c[3].v - c[0].v) >= 0;
 }
 
 // An upright rectangle cut to the target, as one quad: SDL copies it as a rectangle (with smooth

@@ -51,3 +51,12 @@ for target in scene settings prefs scenario; do
   echo "fuzz_$target: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' build/fuzz/"$target".log | grep -o '[0-9]*$') inputs, no crash"
   rm -rf "$work"
 done
+
+# The browser build and its tests in headless Chromium: on CI, when LOAF_WEB=1, and whenever a web
+# build is already there (LOAF_WEB=0 leaves them out). Its libraries are built once and kept.
+if [[ ${LOAF_WEB:-} != 0 && ( ${LOAF_WEB:-} == 1 || ${CI:-} == true || -f build/web/site/index.html ) ]]; then
+  echo "== web build"
+  tools/web/build.sh
+  echo "== web tests in headless Chromium"
+  tests/web/run.sh
+fi

@@ -9,11 +9,11 @@
 namespace loaf {
 namespace {
 
-bool toInt(const char* s, long lo, long hi, long& out) {
+bool toInt(const char* s, long long lo, long long hi, long long& out) {
   if (!s || !*s) return false;
   char* end = nullptr;
   errno = 0;
-  const long v = std::strtol(s, &end, 10);
+  const long long v = std::strtoll(s, &end, 10);
   if (errno || *end || v < lo || v > hi) return false;
   out = v;
   return true;
@@ -60,7 +60,7 @@ std::string parseOptions(int argc, char** argv, Options& o) {
       }
       return v;
     };
-    long n = 0;
+    long long n = 0;
     if (a == "--headless") {
       o.headless = true;
     } else if (a == "--scene") {
@@ -87,7 +87,7 @@ std::string parseOptions(int argc, char** argv, Options& o) {
       constexpr const char* kWant = "a whole number from 0 to 4294967295";
       const char* v = value(kWant);
       if (!v) return fault;
-      if (!toInt(v, 0, 4294967295L, n)) return bad(kWant, v);
+      if (!toInt(v, 0, 4294967295LL, n)) return bad(kWant, v);
       o.seed = static_cast<std::uint32_t>(n);
     } else if (a == "--fps") {
       constexpr const char* kWant = "a whole number from 1 to 1000";

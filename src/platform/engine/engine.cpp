@@ -683,7 +683,7 @@ void Engine::endOfFrame() {
     Object* o = world_.get(obj);
     if (!o) continue;
     auto it =
-        std::find_if(o->behaviours.begin(), o->behaviours.end(), [id](auto& b) { return b->id_ == id; });
+        std::find_if(o->behaviours.begin(), o->behaviours.end(), [id = id](auto& b) { return b->id_ == id; });
     if (it == o->behaviours.end()) continue;
     trace_.emit("detach", o->name, (*it)->type_);
     runner_.clearOwner(id);

@@ -22,6 +22,6 @@ struct SceneObject {
 template <>
 struct std::hash<loaf::SceneObject> {
   std::size_t operator()(const loaf::SceneObject& o) const noexcept {
-    return (static_cast<std::size_t>(o.generation) << 32) ^ o.index;
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(o.generation) << 32) ^ o.index);
   }
 };

@@ -158,7 +158,7 @@ struct SequenceRunner::Impl {
   void resume(std::uint64_t id) {
     Running* r = running.find(id);
     r->executing = true;
-    const Sequence::Handle h = r->h;
+    Sequence::Handle h = r->h;
     h.resume();
     r = running.find(id);
     r->executing = false;

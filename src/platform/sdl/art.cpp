@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <system_error>
 
 #include "platform/engine/file_read.hpp"
 
@@ -185,7 +186,12 @@ bool rasterizeArt(ArtSource& art, int longSide, RasterImage& out, std::string& e
 
 RasterQueue::RasterQueue(int threads) {
   if (threads <= 0) threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, 4);
-  for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  // Where no thread can be had (a browser page without workers) nothing is made ahead: each drawing is
+  // rasterized when it is first drawn, as it would be without the queue.
+  try {
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+  }
 }
 
 RasterQueue::~RasterQueue() {
@@ -201,6 +207,7 @@ RasterQueue::~RasterQueue() {
 }
 
 void RasterQueue::want(const std::string& art, const ArtSource& source, int longSide) {
+  if (threads_.empty()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     Key key{art, longSide};

@@ -16,6 +16,9 @@
 #include "platform/sdl/mixer_audio.hpp"
 #include "platform/sdl/sdl_host.hpp"
 #include "platform/sdl/software_target.hpp"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/browser_loop.hpp"
+#endif
 
 namespace loaf {
 
@@ -267,11 +270,15 @@ bool renderToPng(Engine& engine, const std::string& file, std::string& error) {
 }
 
 std::string defaultPrefsFile() {
+#ifdef __EMSCRIPTEN__
+  return browserPrefsFile();
+#else
   char* dir = SDL_GetPrefPath("FieldToLoaf", "field-to-loaf");
   if (!dir) return {};
   std::string file = std::string(dir) + "prefs.json";
   SDL_free(dir);
   return file;
+#endif
 }
 
 int runWindow(const Options& options, const char* argv0, const GameRegistration& game) {
@@ -290,6 +297,10 @@ int runWindow(const Options& options, const char* argv0, const GameRegistration&
   }
   w.app.exitAfterFrames = options.exitAfterFrames.value_or(0);
   w.app.markFirstPresent = options.markFirstPresent;
+#ifdef __EMSCRIPTEN__
+  // The page owns the loop: the game goes on in its callbacks after this returns.
+  return runInBrowser(w);
+#else
   SdlApp app;
   std::string error;
   int status = 0;
@@ -301,6 +312,7 @@ int runWindow(const Options& options, const char* argv0, const GameRegistration&
   while (app.frame()) {
   }
   return app.quit();
+#endif
 }
 
 }  // namespace loaf

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/attention.hpp"
+#include "platform/engine/screen_marks.hpp"
 #include "frame/scene_behaviour.hpp"
 #include "frontend/parents_texts.hpp"
 #include "platform/draw.hpp"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "frame/attention.hpp"
+#include "platform/engine/screen_marks.hpp"
 #include "frame/parents_choices.hpp"
 #include "platform/engine/engine.hpp"
 

@@ -8,33 +8,11 @@
 #include <set>
 #include <vector>
 
+#include "platform/engine/screen_marks.hpp"
 #include "platform/services/ad_service.hpp"
 
 namespace loaf {
 namespace {
-
-// Behaviours that make an object ask for the eye: the rocking and the pulses the controllers attach,
-// and the placed effects that breathe or squeeze a control.
-bool isAttention(const std::string& type) {
-  return type == "ButtonEffect" || type == "ScaleBtnEffect" || type == "PlayButtonTween" ||
-         type == "ArrowEffect";
-}
-
-// What an indicator beside a control does to point at it.
-bool isPointer(const std::string& type) {
-  return isAttention(type) || type == "DownArrowEffect" || type == "LeftArrowEffect";
-}
-
-bool hasLive(const Object& o, bool (*pred)(const std::string&)) {
-  for (const auto& b : o.behaviours) {
-    if (b->started() && !b->removed() && pred(b->type())) return true;
-  }
-  return false;
-}
-
-bool isDrag(const std::string& type) {
-  return type == "Drag";
-}
 
 class Player {
  public:
@@ -56,7 +34,7 @@ class Player {
     if (tapIfLive(w.find("gateClose"))) return true;
     // The end scene's buttons are the play-through's own business (see autoplay()).
     if (e_.currentScene() == 20) return false;
-    if (const SceneObject carried = draggable(); carried.valid()) return carry(carried);
+    if (const SceneObject carried = carriableObject(e_); carried.valid()) return carry(carried);
     // Next, once it shows.
     if (tapIfLive(w.find("nextButton"))) return true;
     // The one control that is enabled and marked.
@@ -66,7 +44,7 @@ class Player {
       // A control tapped twice that never went dead in between does nothing: try something else.
       if (const auto t = tapsSinceOff_.find(w.get(h)->name); t != tapsSinceOff_.end() && t->second >= 2)
         return;
-      const int score = markScore(h);
+      const int score = markScore(e_, h);
       if (score > bestScore ||
           (score == bestScore && score > 0 && w.get(h)->sceneOrder < w.get(best)->sceneOrder)) {
         best = h;
@@ -80,9 +58,9 @@ class Player {
     SceneObject panelButton;
     w.forEachLive([&](SceneObject h) {
       const Object* o = w.get(h);
-      if (!panelButton.valid() && o->ui && liveButton(h) && !triedInPanel_.count(o->name)) {
+      if (!panelButton.valid() && o->ui && liveButton(e_, h) && !triedInPanel_.count(o->name)) {
         Vec3 p;
-        if (reachable(h, p)) panelButton = h;
+        if (reachablePoint(e_, h, p)) panelButton = h;
       }
     });
     if (!panelButton.valid()) return false;
@@ -99,83 +77,15 @@ class Player {
   std::set<std::string> triedInPanel_;
 
  private:
-  bool visible(SceneObject h) const {
-    const World& w = e_.world();
-    const Object* o = w.get(h);
-    if (!o || !w.activeInHierarchy(h)) return false;
-    if (o->sprite && o->sprite->color.a < 0.05f) return false;
-    const Vec3 c = w.bounds(h).centre();
-    return std::fabs(c.x) < w.halfWidth() && std::fabs(c.y) < w.halfHeight();
-  }
-
-  // A point inside the object where a press reaches it (nothing lies on top there).
-  bool reachable(SceneObject h, Vec3& at) const {
-    const Rect r = e_.world().hitRect(h);
-    for (float fy : {0.5f, 0.3f, 0.7f, 0.15f, 0.85f}) {
-      for (float fx : {0.5f, 0.3f, 0.7f, 0.15f, 0.85f}) {
-        const Vec3 p{r.min.x + (r.max.x - r.min.x) * fx, r.min.y + (r.max.y - r.min.y) * fy, 0};
-        if (std::fabs(p.x) >= e_.world().halfWidth() || std::fabs(p.y) >= e_.world().halfHeight()) continue;
-        if (e_.topAt(p) == h) {
-          at = p;
-          return true;
-        }
-      }
-    }
-    return false;
-  }
-
-  bool liveButton(SceneObject h) const {
-    const Object* o = e_.world().get(h);
-    return o && o->button && o->button->enabled && visible(h);
-  }
-
-  bool tapIfLive(SceneObject h) { return liveButton(h) && tap(h); }
+  bool tapIfLive(SceneObject h) { return liveButton(e_, h) && tap(h); }
 
   bool tap(SceneObject h) {
     Vec3 p;
-    if (!reachable(h, p)) return false;
+    if (!reachablePoint(e_, h, p)) return false;
     ++tapsSinceOff_[e_.world().get(h)->name];
     sc_.step({point(PointerEvent::Kind::move, p), point(PointerEvent::Kind::down, p)});
     sc_.step({point(PointerEvent::Kind::up, p)});
     return true;
-  }
-
-  // How strongly an enabled control asks to be tapped: an attention effect on it or on a child, or the
-  // hint hand showing beside it.
-  int markScore(SceneObject h) const {
-    const World& w = e_.world();
-    const Object* o = w.get(h);
-    if (!liveButton(h)) return 0;
-    int score = 0;
-    if (hasLive(*o, isAttention)) score += 2;
-    for (SceneObject c : o->children) {
-      if (const Object* k = w.get(c); k && hasLive(*k, isAttention)) score += 1;
-    }
-    // A pointer beside it: the hint hand, or an indicator that bobs or pulses on its own.
-    const Rect mine = w.bounds(h);
-    bool pointed = false;
-    w.forEachLive([&](SceneObject m) {
-      const Object* k = w.get(m);
-      if (pointed || m == h || k->button || !visible(m)) return;
-      const bool shown = k->sprite && k->sprite->shownByCode;
-      if (k->name != "hand" && !hasLive(*k, isPointer) && !shown) return;
-      const Rect a = w.bounds(m);
-      const float gapX = std::max({0.0f, a.min.x - mine.max.x, mine.min.x - a.max.x});
-      const float gapY = std::max({0.0f, a.min.y - mine.max.y, mine.min.y - a.max.y});
-      pointed = gapX < 0.5f && gapY < 0.5f;
-    });
-    if (pointed) score += 3;
-    return score;
-  }
-
-  SceneObject draggable() const {
-    SceneObject found;
-    e_.world().forEachLive([&](SceneObject h) {
-      const Object* o = e_.world().get(h);
-      if (!found.valid() && o->collider && o->collider->enabled && hasLive(*o, isDrag) && visible(h))
-        found = h;
-    });
-    return found;
   }
 
   // Press on the object, carry it in a straight line until its position sits in the middle of the drop
@@ -183,7 +93,7 @@ class Player {
   bool carry(SceneObject h) {
     const SceneObject zone = e_.world().find("rect1");
     Vec3 grip;
-    if (!zone.valid() || !reachable(h, grip)) return false;
+    if (!zone.valid() || !reachablePoint(e_, h, grip)) return false;
     const Vec3 start = e_.world().worldPosition(h);
     const Vec3 target = e_.world().bounds(zone).centre();
     const Vec3 offset = start - grip;

@@ -1,4 +1,4 @@
-#include "frame/attention.hpp"
+#include "platform/engine/screen_marks.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -76,7 +76,8 @@ int markScore(const Engine& e, SceneObject h) {
   w.forEachLive([&](SceneObject m) {
     const Object* k = w.get(m);
     if (pointed || m == h || k->button || !visibleOnScreen(e, m)) return;
-    if (k->name != "hand" && !hasLive(*k, isPointer)) return;
+    const bool shown = k->sprite && k->sprite->shownByCode;
+    if (k->name != "hand" && !hasLive(*k, isPointer) && !shown) return;
     const Rect a = w.bounds(m);
     const float gapX = std::max({0.0f, a.min.x - mine.max.x, mine.min.x - a.max.x});
     const float gapY = std::max({0.0f, a.min.y - mine.max.y, mine.min.y - a.max.y});

@@ -1,6 +1,7 @@
-// What in a scene asks for a child's touch, for the assist mode: the control that is enabled and marked
-// (an attention effect on it or on a child, or the hint hand or a bobbing indicator beside it) and the
-// object that can be carried. The headless autoplay reads the screen the same way.
+// What in a scene asks for a child's touch, read from what the screen shows: the control that is enabled
+// and marked (an attention effect on it or on a child, or beside it the hint hand, an indicator that bobs
+// or pulses, or a sprite the scene has just tinted into view) and the object that can be carried. The
+// assist mode and the headless autoplay both read the screen this way.
 #pragma once
 
 #include "platform/engine/engine.hpp"

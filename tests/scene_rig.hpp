@@ -81,6 +81,16 @@ class SceneRig {
   Vec3 pos(const std::string& name) { return e().world().worldPosition(find(name)); }
   Vec3 scale(const std::string& name) { return stage().getLocalScale(find(name)); }
   Rect bounds(const std::string& name) { return stage().getBounds(find(name)); }
+  // The object itself, for what the stage does not say (a local position, an emitter's state).
+  const Object& object(const std::string& name) {
+    const Object* o = e().world().get(find(name));
+    EXPECT_NE(o, nullptr) << name;
+    static const Object none;
+    return o ? *o : none;
+  }
+  float alpha(const std::string& name) { return stage().getSpriteColor(find(name)).a; }
+  int order(const std::string& name) { return stage().getSortingOrder(find(name)); }
+  bool enabled(const std::string& name) { return stage().isButtonEnabled(find(name)); }
   double now() { return e().clock().now(); }
 
   // Scenario commands, one a line, through the normal input path.

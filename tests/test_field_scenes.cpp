@@ -22,17 +22,9 @@ constexpr float kHalfWidest = 11.65f;
 struct Field : testing::SceneRig {
   using SceneRig::SceneRig;
 
-  const Object& object(const std::string& name) {
-    const Object* o = e().world().get(find(name));
-    EXPECT_NE(o, nullptr) << name;
-    static const Object none;
-    return o ? *o : none;
-  }
-  float alpha(const std::string& name) { return object(name).sprite->color.a; }
   float localX(const std::string& name) { return object(name).localPos.x; }
   float turn(const std::string& name) { return object(name).localRot.z; }
   bool playing(const std::string& name) { return object(name).emitter->playing; }
-  bool enabled(const std::string& name) { return stage().isButtonEnabled(find(name)); }
 
   // The time of the first line equal to `exact` from line `from` on, after `t0`; fails when there is none.
   double since(const std::string& exact, double t0, std::size_t from = 0) {

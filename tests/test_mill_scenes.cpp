@@ -25,21 +25,12 @@ constexpr float kHalf169 = 8.88f;
 struct Mill : testing::SceneRig {
   using SceneRig::SceneRig;
 
-  const Object& object(const std::string& name) {
-    const Object* o = e().world().get(find(name));
-    EXPECT_NE(o, nullptr) << name;
-    static const Object none;
-    return o ? *o : none;
-  }
-  float alpha(const std::string& name) { return object(name).sprite->color.a; }
-  int order(const std::string& name) { return stage().getSortingOrder(find(name)); }
   std::string parent(const std::string& name) {
     const Object* p = e().world().get(object(name).parent);
     return p ? p->name : "";
   }
   float turn(const std::string& name) { return object(name).localRot.z; }
   bool playing(const std::string& name) { return object(name).emitter->playing; }
-  bool enabled(const std::string& name) { return stage().isButtonEnabled(find(name)); }
   bool carries(const std::string& name) {
     for (const auto& b : object(name).behaviours) {
       if (dynamic_cast<const Drag*>(b.get()) && !b->removed()) return true;

@@ -4,11 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 if ! command -v chromium >/dev/null && ! command -v chromium-browser >/dev/null; then
-  echo "Installing missing packages: chromium"
-  sudo=""
-  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends chromium
+  ../../tools/deps.sh --only chromium
 fi
 if ! node -e 'process.exit(Number(process.versions.node.split(".")[0]) < 20 ? 1 : 0)' 2>/dev/null; then
   echo "tests/web: playwright-core needs node 20 or newer (node --version: $(node --version 2>&1))" >&2

@@ -8,18 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 
-pkgs=(emscripten cmake ninja-build dpkg-dev nlohmann-json3-dev fonts-sil-andika python3-fonttools)
-missing=()
-for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing missing packages: ${missing[*]}"
-  sudo=""
-  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+tools/deps.sh --only emscripten cmake ninja-build dpkg-dev nlohmann-json3-dev fonts-sil-andika python3-fonttools
 
 # Debian's emscripten runs its JavaScript tools on the system's node with Debian's node modules.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}

@@ -290,6 +290,14 @@ TEST(BadCommandLine, EmptyAndPaddedValuesAreRefusedAlike) {
       {{"--seed"}, "--seed: expected a whole number from 0 to 4294967295"},
       {{"--settings", "s.json", "--prefs", "p.json", "--seed", "5", "--scene", "3"}, ""},
       {{"--headless", "--fps", "30", "--until-time", "2", "--autoplay", "3"}, ""},
+      {{"--headless", "--size", "1024x768"}, ""},
+      {{"--headless", "--size", "1024"},
+       "--size: expected WIDTHxHEIGHT, each from 160 to 8192 pixels, not \"1024\""},
+      {{"--headless", "--size", "1024x-768"},
+       "--size: expected WIDTHxHEIGHT, each from 160 to 8192 pixels, not \"1024x-768\""},
+      {{"--headless", "--size", "100000x720"},
+       "--size: expected WIDTHxHEIGHT, each from 160 to 8192 pixels, not \"100000x720\""},
+      {{"--size", "1024x768"}, "--size works only with --headless"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words{"loaf"};

@@ -28,7 +28,7 @@ const char* usageText() {
          "       loaf --headless [--fps N] [--script FILE|-] [--trace] [--autoplay [K]] [--monkey N]\n"
          "                       [--until-time T] [--scene N] [--settings FILE] [--prefs FILE] [--ads "
          "none|house]\n"
-         "                       [--seed S]\n"
+         "                       [--seed S] [--size WxH]\n"
          "       loaf --check-scenes\n";
 }
 
@@ -138,6 +138,25 @@ std::string parseOptions(int argc, char** argv, Options& o) {
       o.untilTime = t;
       headlessOnly = true;
       headlessFlag = "--until-time";
+    } else if (a == "--size") {
+      // Wide and tall enough to lay a scene out, small enough that a screenshot stays a screenshot.
+      constexpr const char* kWant = "WIDTHxHEIGHT, each from 160 to 8192 pixels";
+      const char* v = value(kWant);
+      if (!v) return fault;
+      const std::string_view s = v;
+      const auto x = s.find('x');
+      if (x == std::string_view::npos) return bad(kWant, v);
+      const std::string w(s.substr(0, x));
+      const std::string h(s.substr(x + 1));
+      long long hh = 0;
+      if (w.empty() || h.empty() || !std::isdigit(static_cast<unsigned char>(w[0])) ||
+          !std::isdigit(static_cast<unsigned char>(h[0])) || !toInt(w.c_str(), 160, 8192, n) ||
+          !toInt(h.c_str(), 160, 8192, hh))
+        return bad(kWant, v);
+      o.width = static_cast<int>(n);
+      o.height = static_cast<int>(hh);
+      headlessOnly = true;
+      headlessFlag = "--size";
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
     } else if (a == "--exit-after-frames") {

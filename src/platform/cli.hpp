@@ -21,6 +21,9 @@ struct Options {
   std::optional<int> monkey;
   bool checkScenes = false;
   std::optional<double> untilTime;
+  // headless only: the screen in pixels
+  int width = 1280;
+  int height = 720;
   bool fullscreen = false;
   std::optional<int> exitAfterFrames;  // window only: quit after presenting this many frames
   bool markFirstPresent = false;       // window only: print when the first frame is on screen

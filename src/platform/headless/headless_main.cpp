@@ -26,6 +26,8 @@ int runHeadless(const Options& o, const char* argv0, const GameRegistration& gam
   config.ads = o.ads;
   config.seed = o.seed;
   config.fps = o.fps;
+  config.viewportWidth = o.width;
+  config.viewportHeight = o.height;
   config.headless = true;
   std::unique_ptr<Session> session;
   try {

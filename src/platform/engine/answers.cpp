@@ -645,6 +645,14 @@ void Answers::showHint() {
   };
   const Rect r = w.bounds(target);
   if (!hint_.carry) {
+    // The scene's own hand, already pointing at it, is hand enough.
+    const SceneObject own = w.find("hand");
+    if (visibleOnScreen(e_, own)) {
+      const Rect a = w.bounds(own);
+      const float gapX = std::max({0.0f, a.min.x - r.max.x, r.min.x - a.max.x});
+      const float gapY = std::max({0.0f, a.min.y - r.max.y, r.min.y - a.max.y});
+      if (gapX < 0.5f && gapY < 0.5f) return;
+    }
     const float bob = 0.14f * static_cast<float>(0.5 - 0.5 * std::cos(2.0 * kPi * t / 0.9));
     hand(Vec3{r.centre().x + 0.2f * r.width(), r.centre().y - 0.2f * r.height(), 0}, bob, 1.0f);
     return;

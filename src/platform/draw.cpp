@@ -363,6 +363,16 @@ void SceneDrawer::drawOverlay(Engine& e, Painter& p) {
     label(p, o->name + " [" + std::to_string(order) + "]", a.x + 2 * thick, a.y + px * 0.6f, px,
           Color{0.6f, 0.0f, 0.35f, 1}, Color{1, 1, 1, 0.75f});
   }
+  // Where the toys take taps.
+  for (SceneObject h : world.all()) {
+    Rect r;
+    if (!e.answers().toyArea(h, r)) continue;
+    const Vec3 a = e.worldToScreen({r.min.x, r.max.y, 0});
+    const Vec3 b = e.worldToScreen({r.max.x, r.min.y, 0});
+    outline(p, a.x, a.y, b.x, b.y, 2 * thick, Color{1.0f, 0.55f, 0.0f, 0.9f});
+    label(p, "toy " + world.get(h)->name, a.x + 2 * thick, b.y - px * 0.6f, px, Color{0.7f, 0.3f, 0.0f, 1},
+          Color{1, 1, 1, 0.75f});
+  }
   std::string running = "sequences:";
   for (const auto& [owner, name] : e.runner().runningNames()) running += " " + name;
   p.fill(Quad::rect(0, 0, static_cast<float>(e.viewportWidth()), px * 1.4f), Color{0, 0, 0, 0.5f});

@@ -138,6 +138,14 @@ bool inside(const World& w, SceneObject h, SceneObject root) {
 
 using Key = std::tuple<int, int, std::uint64_t>;
 
+// Where a tap reaches a toy: what it draws, or its own area around the middle of that.
+Rect areaOf(const Toy& toy, const Seen& s) {
+  if (!toy.area) return s.rect;
+  const Vec3 c = s.rect.centre();
+  return Rect{{c.x - toy.area->x / 2, c.y - toy.area->y / 2, 0},
+              {c.x + toy.area->x / 2, c.y + toy.area->y / 2, 0}};
+}
+
 Key keyOf(const Object& o, int order) {
   return {o.ui ? 1 : 0, order, o.sceneOrder};
 }
@@ -391,12 +399,7 @@ Answers::Reach Answers::reachAt(const Vec3& p, SceneObject hit, SceneObject* who
     if (reach == Reach::nothing) return;
     const Seen s = seenOf(w, h);
     if (!s.any) return;
-    Rect area = reach == Reach::nudge ? w.hitRect(h) : s.rect;
-    if (toy && toy->area) {
-      const Vec3 c = s.rect.centre();
-      area = Rect{{c.x - toy->area->x / 2, c.y - toy->area->y / 2, 0},
-                  {c.x + toy->area->x / 2, c.y + toy->area->y / 2, 0}};
-    }
+    const Rect area = reach == Reach::nudge ? w.hitRect(h) : areaOf(*toy, s);
     if (!area.contains(p.x, p.y)) return;
     const Key key = keyOf(*o, s.order);
     if (!best.valid() || key > bestKey) {
@@ -411,6 +414,19 @@ Answers::Reach Answers::reachAt(const Vec3& p, SceneObject hit, SceneObject* who
     return Reach::nothing;
   if (who) *who = best;
   return bestReach;
+}
+
+bool Answers::toyArea(SceneObject obj, Rect& area) const {
+  const World& w = e_.world();
+  const Object* o = w.get(obj);
+  const Toy* toy = nullptr;
+  for (std::size_t k = 0; o && !toy && k < o->behaviours.size(); ++k)
+    toy = dynamic_cast<const Toy*>(o->behaviours[k].get());
+  if (!toy) return false;
+  const Seen s = seenOf(w, obj);
+  if (!s.any) return false;
+  area = areaOf(*toy, s);
+  return true;
 }
 
 bool Answers::press(const Vec3& p, SceneObject hit) {

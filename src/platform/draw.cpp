@@ -284,7 +284,38 @@ void SceneDrawer::draw(Engine& e, Painter& p, const DrawOptions& options) {
   }
   drawAds(e, p);
   if (options.overlay) drawOverlay(e, p);
+  expectAhead(e, p);
   p.end();
+}
+
+void SceneDrawer::expectAhead(Engine& e, Painter& p) {
+  const AdService* ads = e.services().ads;
+  const bool house = ads && ads->network() == AdService::Network::house;
+  const int ad = house ? ads->nextCreative() : -1;
+  if (e.expectedSerial() == expectedSerial_ && ad == expectedAd_ && &p == expectedBy_) return;
+  expectedSerial_ = e.expectedSerial();
+  expectedAd_ = ad;
+  expectedBy_ = &p;
+  std::vector<Drawing> list = e.expectedDrawings();
+  if (house) {
+    // The house ads at the sizes drawAds gives them: the banner, the next full-screen one, the video's
+    // two frames and the close control.
+    const float hw = e.world().halfWidth();
+    const float hh = e.world().halfHeight();
+    const float ppu = e.pixelsPerUnit();
+    const float banner = p.aspect("ad_banner.svg");
+    const float bw = std::min(2 * hw, AdService::kBannerStrip * banner);
+    list.push_back({"ad_banner.svg", bw * ppu, bw / banner * ppu});
+    for (const std::string& art : {"ad_interstitial_" + std::to_string(ad) + ".svg",
+                                   std::string("ad_video_0.svg"), std::string("ad_video_1.svg")}) {
+      const float a = p.aspect(art);
+      const float w = std::min(2 * hw, 2 * hh * a);
+      list.push_back({art, w * ppu, w / a * ppu});
+    }
+    const Rect close = e.adCloseRect();
+    list.push_back({"ad_close.svg", close.width() * ppu, close.height() * ppu});
+  }
+  p.expect(list);
 }
 
 void SceneDrawer::drawAds(Engine& e, Painter& p) {

@@ -236,6 +236,24 @@ void Engine::setViewport(int width, int height) {
   vw_ = std::max(1, width);
   vh_ = std::max(1, height);
   world_.setHalfExtents(5.0f * static_cast<float>(vw_) / static_cast<float>(vh_), 5.0f);
+  expectedStale_ = true;
+  ++expectedSerial_;
+}
+
+const std::vector<Drawing>& Engine::expectedDrawings() {
+  if (!expectedStale_) return expected_;
+  expectedStale_ = false;
+  expected_.clear();
+  const float hw = world_.halfWidth(), hh = world_.halfHeight(), ppu = pixelsPerUnit();
+  if (scene_ >= 0) addSceneDrawings(shownDesc_, hw, hh, ppu, expected_);
+  for (int next : scenesAfter_) {
+    try {
+      addSceneDrawings(parseSceneFile(scenePath(next)), hw, hh, ppu, expected_);
+    } catch (const SceneFileError&) {
+      // Reported when the scene is loaded; nothing is made ahead for it.
+    }
+  }
+  return expected_;
 }
 
 Vec3 Engine::screenToWorld(float sx, float sy) const {
@@ -297,6 +315,11 @@ bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
   trace_.setScene(index);
   controller_ = SceneObject{};
   instantiate(desc);
+  shownDesc_ = desc;
+  // Where the game stands now (the loading scene reads which chapter it opens next).
+  scenesAfter_ = registry_.scenesAfter ? registry_.scenesAfter(stage_, index) : std::vector<int>{};
+  expectedStale_ = true;
+  ++expectedSerial_;
   return true;
 }
 
@@ -381,55 +404,8 @@ SceneObject Engine::spawn(const std::string& panel, std::string* error) {
 }
 
 std::vector<SceneObject> Engine::instantiate(const SceneDesc& desc) {
-  std::vector<SceneObject> handles;
   std::map<std::string, SceneObject, std::less<>> firstByName;
-  for (const ObjectDesc& d : desc.objects) {
-    SceneObject h = world_.create(d.name);
-    Object& o = *world_.get(h);
-    o.tags = d.tags;
-    o.activeSelf = d.active;
-    o.localPos = d.position;
-    o.localRot = Vec3(0, 0, d.rotation);
-    o.localScale = d.scale;
-    o.ui = d.ui;
-    o.anchorX = d.anchorX;
-    o.anchorY = d.anchorY;
-    if (d.sprite) {
-      Sprite s;
-      s.desc = *d.sprite;
-      s.color = d.sprite->color;
-      s.order = d.sprite->order;
-      s.art = d.sprite->art;
-      const std::string& want = d.sprite->frame.empty() && s.art.empty() && !d.sprite->frames.empty()
-                                    ? d.sprite->frames.front().first
-                                    : d.sprite->frame;
-      for (auto& [name, art] : d.sprite->frames) {
-        if (name == want) s.art = art;
-      }
-      o.sprite = std::move(s);
-    }
-    if (d.text) o.text = d.text;
-    if (d.collider) o.collider = Collider{*d.collider, d.collider->enabled};
-    if (d.button) o.button = Button{*d.button, d.button->enabled};
-    if (d.sound) o.sound = d.sound;
-    if (d.particles) o.emitter = Emitter{*d.particles, false, 0.0, 0.0, {}};
-    handles.push_back(h);
-    firstByName.emplace(d.name, h);
-  }
-  for (std::size_t i = 0; i < desc.objects.size(); ++i) {
-    if (!desc.objects[i].parent.empty())
-      world_.setParent(handles[i], firstByName[desc.objects[i].parent], false);
-  }
-  // The screen-space layer is a whole subtree.
-  std::function<void(SceneObject, bool)> markUi = [&](SceneObject h, bool ui) {
-    Object* o = world_.get(h);
-    o->ui = o->ui || ui;
-    const std::vector<SceneObject> kids = o->children;
-    for (SceneObject c : kids) markUi(c, o->ui);
-  };
-  for (SceneObject h : handles) {
-    if (!world_.get(world_.get(h)->parent)) markUi(h, false);
-  }
+  const std::vector<SceneObject> handles = placeObjects(world_, desc, firstByName);
 
   std::vector<Behaviour*> created;
   for (std::size_t i = 0; i < desc.objects.size(); ++i) {

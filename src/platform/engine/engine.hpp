@@ -13,6 +13,7 @@
 #include "platform/engine/answers.hpp"
 #include "platform/engine/clock.hpp"
 #include "platform/engine/registry.hpp"
+#include "platform/engine/scene_drawings.hpp"
 #include "platform/engine/sequence.hpp"
 #include "platform/engine/trace.hpp"
 #include "platform/engine/tween.hpp"
@@ -77,6 +78,11 @@ class Engine {
   int currentScene() const { return scene_; }
   // The colour the scene being shown is drawn on.
   Color background() const { return background_; }
+  // The drawings of the scene being shown and of the scenes that may come after it, at the sizes their
+  // files give them: what the platform makes ahead and keeps. Worked out again after a load or a change
+  // of the viewport; `expectedSerial` changes with it.
+  const std::vector<Drawing>& expectedDrawings();
+  std::uint64_t expectedSerial() const { return expectedSerial_; }
   // Called when a requested load fails (a bad or missing scene file).
   std::function<void(const std::string& message)> onLoadError;
 
@@ -168,6 +174,11 @@ class Engine {
 
   int scene_ = -1;
   SceneObject controller_;
+  SceneDesc shownDesc_;
+  std::vector<int> scenesAfter_;
+  std::vector<Drawing> expected_;
+  bool expectedStale_ = true;
+  std::uint64_t expectedSerial_ = 0;
   Color background_ = SceneDesc{}.background;
   int pendingLoad_ = -1;
   std::vector<std::pair<SceneObject, std::uint64_t>> toStart_;

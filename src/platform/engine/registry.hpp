@@ -177,6 +177,10 @@ class BehaviourRegistry {
   // preferences say and rewrite the events (help for hands that do not aim well yet).
   std::function<void(Stage& stage, std::vector<PointerEvent>& events)> everyFrame;
 
+  // The scenes that may be loaded after scene `index`, as far as the game can tell from where it stands:
+  // the platform gets their drawings ready while this one plays.
+  std::function<std::vector<int>(Stage& stage, int index)> scenesAfter;
+
  private:
   template <class T>
   static BehaviourType typeOf(std::string name, bool controller) {

@@ -11,8 +11,11 @@
 namespace loaf {
 namespace {
 
-constexpr std::uint64_t kKeepFrames = 120;  // a texture unused this long is let go
+constexpr std::uint64_t kKeepFrames = 120;  // a texture unused this long is let go, unless expected
 constexpr std::uint64_t kSweepEvery = 60;
+// Pixels of rasters made ahead turned into textures in one frame: a background's worth (each upload is
+// a copy that takes its time on a software GL), and always at least one raster.
+constexpr long kAdoptPixelsPerFrame = 1400 * 1000;
 constexpr double kMaxTextSide = 4096;  // pixels, as for art (rasterStep)
 
 SDL_Color toSdl(const Color& c) {
@@ -248,6 +251,77 @@ void SdlPainter::begin(int width, int height, float pixelsPerUnit, Color backgro
   background_ = background;
   // The frame is filled once, and not at all when its first picture is opaque and covers it.
   clearPending_ = true;
+  adoptReady();
+}
+
+void SdlPainter::adoptReady() {
+  if (!queue_ || asked_.empty()) return;
+  long pixels = 0;
+  for (auto it = asked_.begin(); it != asked_.end() && pixels < kAdoptPixelsPerFrame;) {
+    const auto& [name, key] = *it;
+    RasterImage img;
+    std::string why;
+    bool gone = false;
+    if (!queue_->takeIfReady(name, key, img, why, gone)) {
+      it = gone ? asked_.erase(it) : std::next(it);
+      continue;
+    }
+    Art& a = art(name);
+    if (!img.surface) {
+      a.broken = true;
+      warn(name, why);
+    } else if (a.rasters.contains(key)) {
+      SDL_FreeSurface(img.surface);
+    } else {
+      pixels += static_cast<long>(img.surface->w) * img.surface->h;
+      make(a, name, key, img);
+    }
+    it = asked_.erase(it);
+  }
+}
+
+std::map<int, SdlPainter::Raster>::iterator SdlPainter::nearest(Art& a, int key) {
+  auto it = a.rasters.find(key);
+  if (it != a.rasters.end() || !a.source.svg) return it;
+  // A size within a tenth of one already rasterized (a pulse, a small change of scale) shares it,
+  // stretched.
+  int closest = key;
+  for (auto r = a.rasters.begin(); r != a.rasters.end(); ++r) {
+    const int off = std::abs(r->first - key);
+    if (10 * off <= key && off < closest) {
+      it = r;
+      closest = off;
+    }
+  }
+  return it;
+}
+
+void SdlPainter::expect(const std::vector<Drawing>& drawings) {
+  std::set<RasterName> wanted;
+  for (const Drawing& d : drawings) {
+    Art& a = art(d.art);
+    // A PNG has one raster at its own size, made when it is first drawn.
+    if (a.broken || !a.source.svg) continue;
+    const int key = rasterKey(a.source, d.pixelWidth, d.pixelHeight);
+    if (auto it = nearest(a, key); it != a.rasters.end()) {
+      wanted.insert({d.art, it->first});
+      continue;
+    }
+    wanted.insert({d.art, key});
+    if (queue_ && !asked_.contains({d.art, key})) {
+      queue_->want(d.art, a.source, key);
+      if (queue_->wanted(d.art, key)) asked_.insert({d.art, key});
+    }
+  }
+  // What was asked for and is expected no more is not made, unless a worker has it in hand already.
+  for (auto it = asked_.begin(); it != asked_.end();) {
+    if (!wanted.contains(*it) && queue_->cancel(it->first, it->second)) {
+      it = asked_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  expected_ = std::move(wanted);
 }
 
 void SdlPainter::clearUnder(const Quad* cover) {
@@ -282,8 +356,8 @@ void SdlPainter::end() {
 
 void SdlPainter::sweep() {
   for (auto& [name, a] : art_) {
-    std::erase_if(a.rasters, [this](auto& entry) {
-      if (frame_ - entry.second.used <= kKeepFrames) return false;
+    std::erase_if(a.rasters, [this, &name = name](auto& entry) {
+      if (frame_ - entry.second.used <= kKeepFrames || expected_.contains({name, entry.first})) return false;
       SDL_DestroyTexture(entry.second.texture);
       return true;
     });
@@ -293,6 +367,11 @@ void SdlPainter::sweep() {
     SDL_DestroyTexture(entry.second.texture);
     return true;
   });
+}
+
+bool SdlPainter::hasRaster(const std::string& name, int longSide) const {
+  auto it = art_.find(name);
+  return it != art_.end() && it->second.rasters.contains(longSide);
 }
 
 std::size_t SdlPainter::rasterCount() const {
@@ -330,27 +409,18 @@ float SdlPainter::aspect(const std::string& name) {
 SdlPainter::Raster* SdlPainter::raster(Art& a, const std::string& name, float pixelWidth, float pixelHeight) {
   if (a.broken) return nullptr;
   const int key = rasterKey(a.source, pixelWidth, pixelHeight);
-  auto it = a.rasters.find(key);
-  if (it == a.rasters.end() && a.source.svg) {
-    // A size within a tenth of one already rasterized (a pulse, a small change of scale) shares it,
-    // stretched; any other is rasterized at its whole-pixel size and drawn pixel for pixel.
-    int nearest = key;
-    for (auto r = a.rasters.begin(); r != a.rasters.end(); ++r) {
-      const int off = std::abs(r->first - key);
-      if (10 * off <= key && off < nearest) {
-        it = r;
-        nearest = off;
-      }
-    }
-  }
+  // Any size that none already made serves is rasterized at its whole-pixel size and drawn pixel for
+  // pixel.
+  auto it = nearest(a, key);
   if (it != a.rasters.end()) {
     it->second.used = frame_;
     return &it->second;
   }
   std::string why;
   RasterImage img;
-  const bool made = (queue_ && queue_->take(name, key, img, why)) ? img.surface != nullptr
-                                                                  : rasterizeArt(a.source, key, img, why);
+  const bool queued = queue_ && queue_->take(name, key, img, why);
+  if (queued) asked_.erase({name, key});
+  const bool made = queued ? img.surface != nullptr : rasterizeArt(a.source, key, img, why);
   if (!made) {
     a.broken = true;
     warn(name, why);
@@ -414,7 +484,10 @@ void SdlPainter::image(const std::string& name, float pixelWidth, float pixelHei
     // Out of sight this frame: nothing to draw, and the raster is made off the frame for when it shows.
     if (queue_ && a.source.extent.width > 0) {
       const int key = rasterKey(a.source, pixelWidth, pixelHeight);
-      if (!a.rasters.contains(key)) queue_->want(name, a.source, key);
+      if (nearest(a, key) == a.rasters.end() && !asked_.contains({name, key})) {
+        queue_->want(name, a.source, key);
+        if (queue_->wanted(name, key)) asked_.insert({name, key});
+      }
     }
     return;
   }

@@ -48,6 +48,7 @@ class SdlPainter : public Painter {
   void text(const TextStyle& style, const Quad& quad, Color color) override;
   void fill(const Quad& quad, Color color) override;
   void end() override;
+  void expect(const std::vector<Drawing>& drawings) override;
 
   // Rasters made ahead on worker threads: drawings out of sight are queued there instead of being
   // rasterized on the frame, and the first frame finds what start-up asked for. Optional.
@@ -55,6 +56,7 @@ class SdlPainter : public Painter {
 
   // What the caches hold, for tests and the benchmark.
   std::size_t rasterCount() const;
+  bool hasRaster(const std::string& art, int longSide) const;
   std::size_t textCount() const { return texts_.size(); }
 
  private:
@@ -81,7 +83,11 @@ class SdlPainter : public Painter {
 
   Art& art(const std::string& name);
   Raster* raster(Art& a, const std::string& name, float pixelWidth, float pixelHeight);
+  // An existing raster that serves `key`: that size, or one within a tenth of it; end() when none.
+  std::map<int, Raster>::iterator nearest(Art& a, int key);
   Raster* make(Art& a, const std::string& name, int key, const RasterImage& img);
+  // Turns rasters the workers have finished into textures, a few pixels' worth a frame.
+  void adoptReady();
   // Draws a texture whose drawn part is `w` x `h` of its `tw` x `th` pixels over the quad.
   void put(SDL_Texture* t, int tw, int th, int w, int h, bool opaque, bool& blending, const Quad& q,
            Color tint);
@@ -107,7 +113,10 @@ class SdlPainter : public Painter {
   std::uint64_t frame_ = 0;
   float pixelsPerUnit_ = 0;
   RasterQueue* queue_ = nullptr;
-  int width_ = 0, height_ = 0;  // of the frame being drawn
+  using RasterName = std::pair<std::string, int>;  // art and long side
+  std::set<RasterName> asked_;                     // wanted from the queue and not yet taken
+  std::set<RasterName> expected_;                  // kept whatever their age
+  int width_ = 0, height_ = 0;                     // of the frame being drawn
   bool clearPending_ = false;
   Color background_;
   QuadGeometry geometry_;  // kept from quad to quad

@@ -54,6 +54,18 @@ std::vector<int> scenesAfter(Stage& stage, int index) {
   return out;
 }
 
+AdService::Cover fullScreenAd(int index) {
+  switch (fullScreenAdOf(index)) {
+    case FullScreenAd::interstitial:
+      return AdService::Cover::interstitial;
+    case FullScreenAd::video:
+      return AdService::Cover::video;
+    case FullScreenAd::none:
+      break;
+  }
+  return AdService::Cover::nothing;
+}
+
 }  // namespace
 
 void registerGameBehaviours(BehaviourRegistry& r) {
@@ -61,6 +73,7 @@ void registerGameBehaviours(BehaviourRegistry& r) {
   r.sceneCheck = checkSceneDesc;
   r.everyFrame = everyFrame;
   r.scenesAfter = scenesAfter;
+  r.fullScreenAdOf = fullScreenAd;
 
   // The frame.
   r.behaviour<AdvertisementScript>("AdvertisementScript");

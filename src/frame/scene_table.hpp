@@ -50,6 +50,15 @@ inline constexpr std::array<SceneEntry, kSceneCount> kScenes{{
     {20, "Script_21", "End scene", 0, {2}},
 }};
 
+// The full-screen ads the controllers bring up: the loading interstitial's, and the video ads of the
+// harvest and of the end. The platform draws an ad ahead while a scene that shows it is near.
+enum class FullScreenAd { none, interstitial, video };
+constexpr FullScreenAd fullScreenAdOf(int index) {
+  if (index == kLoadingScene) return FullScreenAd::interstitial;
+  if (index == 8 || index == kEndScene) return FullScreenAd::video;
+  return FullScreenAd::none;
+}
+
 // What scene `index`'s next step loads (-1: none).
 constexpr int nextScene(int index) {
   return index >= 0 && index < kSceneCount ? kScenes[static_cast<std::size_t>(index)].next : -1;

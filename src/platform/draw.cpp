@@ -289,31 +289,60 @@ void SceneDrawer::draw(Engine& e, Painter& p, const DrawOptions& options) {
 }
 
 void SceneDrawer::expectAhead(Engine& e, Painter& p) {
+  using Cover = AdService::Cover;
   const AdService* ads = e.services().ads;
   const bool house = ads && ads->network() == AdService::Network::house;
-  const int ad = house ? ads->nextCreative() : -1;
-  if (e.expectedSerial() == expectedSerial_ && ad == expectedAd_ && &p == expectedBy_) return;
-  expectedSerial_ = e.expectedSerial();
-  expectedAd_ = ad;
-  expectedBy_ = &p;
-  std::vector<Drawing> list = e.expectedDrawings();
+  if (e.expectedSerial() != expected_.serial) {
+    expected_.serial = e.expectedSerial();
+    expected_.frames = 0;
+    expected_.adSeen = false;
+  }
+  ++expected_.frames;
+  // A scene brings its full-screen ad up as it starts: that ad comes first, and the scenes after it are
+  // made ahead once it has come and gone (or has not come within a second), so that the pictures of
+  // both are not held at once.
+  const Cover own = house ? e.shownAd() : Cover::nothing;
+  bool adFirst = false;
+  if (own != Cover::nothing) {
+    expected_.adSeen = expected_.adSeen || ads->coversGame();
+    constexpr int kAdComesWithin = 60;
+    adFirst = ads->coversGame() || (!expected_.adSeen && expected_.frames <= kAdComesWithin);
+  }
+  // The interstitial on the screen, or the one that shows next.
+  const int creative =
+      !house ? -1 : (ads->cover() == Cover::interstitial ? ads->creative() : ads->nextCreative());
+  if (expected_.told == expected_.serial && expected_.creative == creative && expected_.adFirst == adFirst &&
+      expected_.painter == &p)
+    return;
+  expected_.told = expected_.serial;
+  expected_.creative = creative;
+  expected_.adFirst = adFirst;
+  expected_.painter = &p;
+  std::vector<Drawing> list = e.shownDrawings();
+  if (!adFirst) list.insert(list.end(), e.nextDrawings().begin(), e.nextDrawings().end());
   if (house) {
-    // The house ads at the sizes drawAds gives them: the banner, the next full-screen one, the video's
-    // two frames and the close control.
+    // The house ads at the sizes drawAds gives them: the banner, and the full-screen ones with their
+    // close control.
     const float hw = e.world().halfWidth();
     const float hh = e.world().halfHeight();
     const float ppu = e.pixelsPerUnit();
     const float banner = p.aspect("ad_banner.svg");
     const float bw = std::min(2 * hw, AdService::kBannerStrip * banner);
     list.push_back({"ad_banner.svg", bw * ppu, bw / banner * ppu});
-    for (const std::string& art : {"ad_interstitial_" + std::to_string(ad) + ".svg",
-                                   std::string("ad_video_0.svg"), std::string("ad_video_1.svg")}) {
+    auto wanted = [&](Cover kind) { return adFirst ? own == kind : e.nextBrings(kind); };
+    std::vector<std::string> covers;
+    if (wanted(Cover::interstitial))
+      covers.push_back("ad_interstitial_" + std::to_string(((creative % 3) + 3) % 3) + ".svg");
+    if (wanted(Cover::video)) covers.insert(covers.end(), {"ad_video_0.svg", "ad_video_1.svg"});
+    for (const std::string& art : covers) {
       const float a = p.aspect(art);
       const float w = std::min(2 * hw, 2 * hh * a);
       list.push_back({art, w * ppu, w / a * ppu});
     }
-    const Rect close = e.adCloseRect();
-    list.push_back({"ad_close.svg", close.width() * ppu, close.height() * ppu});
+    if (!covers.empty()) {
+      const Rect close = e.adCloseRect();
+      list.push_back({"ad_close.svg", close.width() * ppu, close.height() * ppu});
+    }
   }
   p.expect(list);
 }

@@ -125,10 +125,16 @@ class SceneDrawer {
   void drawAds(Engine& engine, Painter& painter);
   void drawOverlay(Engine& engine, Painter& painter);
 
-  // What the painter was last told to expect: the engine's list and the house ad that shows next.
-  std::uint64_t expectedSerial_ = 0;
-  int expectedAd_ = -2;
-  const Painter* expectedBy_ = nullptr;
+  // What the painter was last told to expect, and the scene it was for.
+  struct Expected {
+    std::uint64_t serial = 0;  // the engine's lists of drawings
+    int frames = 0;            // drawn since they changed
+    bool adSeen = false;       // the scene's own full-screen ad has come up
+    std::uint64_t told = 0;
+    int creative = -2;
+    bool adFirst = false;
+    const Painter* painter = nullptr;
+  } expected_;
 };
 
 }  // namespace loaf

@@ -240,20 +240,30 @@ void Engine::setViewport(int width, int height) {
   ++expectedSerial_;
 }
 
-const std::vector<Drawing>& Engine::expectedDrawings() {
-  if (!expectedStale_) return expected_;
+bool Engine::nextBrings(AdService::Cover kind) const {
+  return std::find(nextAds_.begin(), nextAds_.end(), kind) != nextAds_.end();
+}
+
+const std::vector<Drawing>& Engine::shownDrawings() {
+  nextDrawings();
+  return shownDrawings_;
+}
+
+const std::vector<Drawing>& Engine::nextDrawings() {
+  if (!expectedStale_) return nextDrawings_;
   expectedStale_ = false;
-  expected_.clear();
+  shownDrawings_.clear();
+  nextDrawings_.clear();
   const float hw = world_.halfWidth(), hh = world_.halfHeight(), ppu = pixelsPerUnit();
-  if (scene_ >= 0) addSceneDrawings(shownDesc_, hw, hh, ppu, expected_);
+  if (scene_ >= 0) addSceneDrawings(shownDesc_, hw, hh, ppu, shownDrawings_);
   for (int next : scenesAfter_) {
     try {
-      addSceneDrawings(parseSceneFile(scenePath(next)), hw, hh, ppu, expected_);
+      addSceneDrawings(parseSceneFile(scenePath(next)), hw, hh, ppu, nextDrawings_);
     } catch (const SceneFileError&) {
       // Reported when the scene is loaded; nothing is made ahead for it.
     }
   }
-  return expected_;
+  return nextDrawings_;
 }
 
 Vec3 Engine::screenToWorld(float sx, float sy) const {
@@ -318,6 +328,11 @@ bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
   shownDesc_ = desc;
   // Where the game stands now (the loading scene reads which chapter it opens next).
   scenesAfter_ = registry_.scenesAfter ? registry_.scenesAfter(stage_, index) : std::vector<int>{};
+  shownAd_ = registry_.fullScreenAdOf ? registry_.fullScreenAdOf(index) : AdService::Cover::nothing;
+  nextAds_.clear();
+  if (registry_.fullScreenAdOf) {
+    for (int next : scenesAfter_) nextAds_.push_back(registry_.fullScreenAdOf(next));
+  }
   expectedStale_ = true;
   ++expectedSerial_;
   return true;

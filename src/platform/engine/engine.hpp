@@ -78,11 +78,17 @@ class Engine {
   int currentScene() const { return scene_; }
   // The colour the scene being shown is drawn on.
   Color background() const { return background_; }
-  // The drawings of the scene being shown and of the scenes that may come after it, at the sizes their
-  // files give them: what the platform makes ahead and keeps. Worked out again after a load or a change
-  // of the viewport; `expectedSerial` changes with it.
-  const std::vector<Drawing>& expectedDrawings();
+  // The drawings of the scene being shown, and of the scenes that may come after it (the game's
+  // scenesAfter), at the sizes their files give them: what the platform makes ahead and keeps. Worked
+  // out again after a load or a change of the viewport; `expectedSerial` changes with them.
+  const std::vector<Drawing>& shownDrawings();
+  const std::vector<Drawing>& nextDrawings();
   std::uint64_t expectedSerial() const { return expectedSerial_; }
+  // The full-screen ad the scene being shown brings up (Cover::nothing for most), and whether one that
+  // may come after it brings up `kind`.
+  AdService::Cover shownAd() const { return shownAd_; }
+  const std::vector<int>& scenesAfter() const { return scenesAfter_; }
+  bool nextBrings(AdService::Cover kind) const;
   // Called when a requested load fails (a bad or missing scene file).
   std::function<void(const std::string& message)> onLoadError;
 
@@ -176,7 +182,10 @@ class Engine {
   SceneObject controller_;
   SceneDesc shownDesc_;
   std::vector<int> scenesAfter_;
-  std::vector<Drawing> expected_;
+  AdService::Cover shownAd_ = AdService::Cover::nothing;
+  std::vector<AdService::Cover> nextAds_;
+  std::vector<Drawing> shownDrawings_;
+  std::vector<Drawing> nextDrawings_;
   bool expectedStale_ = true;
   std::uint64_t expectedSerial_ = 0;
   Color background_ = SceneDesc{}.background;

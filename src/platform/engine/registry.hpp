@@ -25,6 +25,7 @@
 #include "platform/engine/behaviour.hpp"
 #include "platform/engine/scene_file.hpp"
 #include "platform/engine/scene_object.hpp"
+#include "platform/services/ad_service.hpp"
 
 namespace loaf {
 
@@ -180,6 +181,9 @@ class BehaviourRegistry {
   // The scenes that may be loaded after scene `index`, as far as the game can tell from where it stands:
   // the platform gets their drawings ready while this one plays.
   std::function<std::vector<int>(Stage& stage, int index)> scenesAfter;
+  // The full-screen ad scene `index` may bring up (the service's Cover::nothing for most): drawn ahead
+  // while the scene is shown or may come next.
+  std::function<AdService::Cover(int index)> fullScreenAdOf;
 
  private:
   template <class T>

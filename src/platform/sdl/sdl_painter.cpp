@@ -16,6 +16,7 @@ constexpr std::uint64_t kSweepEvery = 60;
 // Pixels of rasters made ahead turned into textures in one frame: a background's worth (each upload is
 // a copy that takes its time on a software GL), and always at least one raster.
 constexpr long kAdoptPixelsPerFrame = 1400 * 1000;
+constexpr long kLargePixels = 256 * 1024;  // a megabyte of texture
 constexpr double kMaxTextSide = 4096;  // pixels, as for art (rasterStep)
 
 SDL_Color toSdl(const Color& c) {
@@ -322,6 +323,18 @@ void SdlPainter::expect(const std::vector<Drawing>& drawings) {
     }
   }
   expected_ = std::move(wanted);
+  // A large raster not drawn this frame and expected no more (the last scene's background) goes now,
+  // rather than after kKeepFrames: the next scene's are already being made beside it.
+  for (auto& [name, a] : art_) {
+    std::erase_if(a.rasters, [this, &name = name](auto& entry) {
+      const Raster& r = entry.second;
+      if (r.used == frame_ || static_cast<long>(r.textureWidth) * r.textureHeight < kLargePixels ||
+          expected_.contains({name, entry.first}))
+        return false;
+      SDL_DestroyTexture(r.texture);
+      return true;
+    });
+  }
 }
 
 void SdlPainter::clearUnder(const Quad* cover) {

@@ -17,7 +17,7 @@ constexpr std::uint64_t kSweepEvery = 60;
 // a copy that takes its time on a software GL), and always at least one raster.
 constexpr long kAdoptPixelsPerFrame = 1400 * 1000;
 constexpr long kLargePixels = 256 * 1024;  // a megabyte of texture
-constexpr double kMaxTextSide = 4096;  // pixels, as for art (rasterStep)
+constexpr double kMaxTextSide = 4096;      // pixels, as for art (rasterStep)
 
 SDL_Color toSdl(const Color& c) {
   auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
@@ -457,7 +457,7 @@ SdlPainter::Raster* SdlPainter::make(Art& a, const std::string& name, int key, c
   }
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-  return &(a.rasters[key] = Raster{t, frame_, tw, th, img.width, img.height, img.opaque, true});
+  return &(a.rasters[key] = Raster{t, frame_, tw, th, img.width, img.height, img.opaque, {}});
 }
 
 bool SdlPainter::offTarget(const Quad& q) const {
@@ -506,22 +506,32 @@ void SdlPainter::image(const std::string& name, float pixelWidth, float pixelHei
   }
   Raster* r = raster(a, name, pixelWidth, pixelHeight);
   if (!r) return;
-  put(r->texture, r->textureWidth, r->textureHeight, r->width, r->height, r->opaque, r->blending, q, tint);
+  put(r->texture, r->textureWidth, r->textureHeight, r->width, r->height, r->opaque, r->state, q, tint);
 }
 
-void SdlPainter::put(SDL_Texture* t, int tw, int th, int w, int h, bool opaque, bool& blending, const Quad& q,
-                     Color tint) {
+void SdlPainter::put(SDL_Texture* t, int tw, int th, int w, int h, bool opaque, TextureState& state,
+                     const Quad& q, Color tint) {
   const SDL_Color c = toSdl(tint);
   const bool blend = !(opaque && c.a == 255);
-  if (blend != blending) {
+  if (blend != state.blending) {
     SDL_SetTextureBlendMode(t, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    blending = blend;
+    state.blending = blend;
   }
   // A picture shown upright at the whole-pixel size of its raster is copied pixel for pixel.
   const Corner* k = q.c;
   const bool upright = k[0].y == k[1].y && k[2].y == k[3].y && k[0].x == k[3].x && k[1].x == k[2].x &&
                        k[0].u == 0 && k[0].v == 0 && k[2].u == 1 && k[2].v == 1;
-  if (upright && std::lround(k[1].x - k[0].x) == w && std::lround(k[3].y - k[0].y) == h) {
+  const bool exact = upright && std::lround(k[1].x - k[0].x) == w && std::lround(k[3].y - k[0].y) == h;
+  // Each texel lands on one pixel of such a copy: sampled at a point, which costs a software GL far
+  // less than blending four texels that come out the same. Stretched or turned, it is sampled smoothly.
+  if (exact == state.smooth) {
+    // The renderers read a texture's sampling when they carry out the queued drawing, not when it was
+    // queued: what is queued is drawn first.
+    SDL_RenderFlush(r_);
+    SDL_SetTextureScaleMode(t, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    state.smooth = !exact;
+  }
+  if (exact) {
     if (!blend) clearUnder(&q);
     clearUnder(nullptr);
     const SDL_Rect src{0, 0, w, h};
@@ -634,7 +644,7 @@ SdlPainter::Text* SdlPainter::textFor(const TextStyle& style) {
   SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, style.text.c_str(), SDL_Color{255, 255, 255, 255}, wrap);
   if (!s) return nullptr;
   SDL_Texture* t = SDL_CreateTextureFromSurface(r_, s);
-  Text entry{t, s->w, s->h, points, frame_};
+  Text entry{t, s->w, s->h, points, frame_, {}};
   SDL_FreeSurface(s);
   if (!t) return nullptr;
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -654,8 +664,7 @@ TextBox SdlPainter::measure(const TextStyle& style) {
 void SdlPainter::text(const TextStyle& style, const Quad& q, Color color) {
   if (color.a <= 0.0f) return;
   if (Text* t = textFor(style)) {
-    bool blending = true;
-    put(t->texture, t->width, t->height, t->width, t->height, false, blending, q, color);
+    put(t->texture, t->width, t->height, t->width, t->height, false, t->state, q, color);
   }
 }
 

@@ -60,13 +60,18 @@ class SdlPainter : public Painter {
   std::size_t textCount() const { return texts_.size(); }
 
  private:
+  // What a texture was last set to: the blend mode, and smooth (linear) or point sampling.
+  struct TextureState {
+    bool blending = true;
+    bool smooth = true;
+  };
   struct Raster {
     SDL_Texture* texture = nullptr;
     std::uint64_t used = 0;
     int textureWidth = 0, textureHeight = 0;
     int width = 0, height = 0;  // the part the drawing covers
     bool opaque = false;
-    bool blending = true;  // the texture's blend mode as last set
+    TextureState state;
   };
   struct Art {
     bool loaded = false;  // read (successfully or not)
@@ -79,6 +84,7 @@ class SdlPainter : public Painter {
     int width = 0, height = 0;
     int points = 0;  // the point size it was rendered at
     std::uint64_t used = 0;
+    TextureState state;
   };
 
   Art& art(const std::string& name);
@@ -89,7 +95,7 @@ class SdlPainter : public Painter {
   // Turns rasters the workers have finished into textures, a few pixels' worth a frame.
   void adoptReady();
   // Draws a texture whose drawn part is `w` x `h` of its `tw` x `th` pixels over the quad.
-  void put(SDL_Texture* t, int tw, int th, int w, int h, bool opaque, bool& blending, const Quad& q,
+  void put(SDL_Texture* t, int tw, int th, int w, int h, bool opaque, TextureState& state, const Quad& q,
            Color tint);
   // Fills the frame with the background unless `cover` (a quad about to be drawn opaque) hides it all.
   void clearUnder(const Quad* cover);

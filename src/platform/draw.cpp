@@ -326,19 +326,13 @@ void SceneDrawer::expectAhead(Engine& e, Painter& p) {
     const float hw = e.world().halfWidth();
     const float hh = e.world().halfHeight();
     const float ppu = e.pixelsPerUnit();
-    const float banner = p.aspect("ad_banner.svg");
-    const float bw = std::min(2 * hw, AdService::kBannerStrip * banner);
-    list.push_back({"ad_banner.svg", bw * ppu, bw / banner * ppu});
+    list.push_back({"ad_banner.svg", 2 * hw * ppu, AdService::kBannerStrip * ppu, true});
     auto wanted = [&](Cover kind) { return adFirst ? own == kind : e.nextBrings(kind); };
     std::vector<std::string> covers;
     if (wanted(Cover::interstitial))
       covers.push_back("ad_interstitial_" + std::to_string(((creative % 3) + 3) % 3) + ".svg");
     if (wanted(Cover::video)) covers.insert(covers.end(), {"ad_video_0.svg", "ad_video_1.svg"});
-    for (const std::string& art : covers) {
-      const float a = p.aspect(art);
-      const float w = std::min(2 * hw, 2 * hh * a);
-      list.push_back({art, w * ppu, w / a * ppu});
-    }
+    for (const std::string& art : covers) list.push_back({art, 2 * hw * ppu, 2 * hh * ppu, true});
     if (!covers.empty()) {
       const Rect close = e.adCloseRect();
       list.push_back({"ad_close.svg", close.width() * ppu, close.height() * ppu});

@@ -9,11 +9,13 @@
 
 namespace loaf {
 
-// An art file and the pixels it covers before rotation, as the drawing asks a painter for it.
+// An art file and the pixels it covers before rotation, as the drawing asks a painter for it; or, with
+// `fit`, the box it is fitted into keeping its own shape (the ads are drawn so).
 struct Drawing {
   std::string art;
   float pixelWidth = 0;
   float pixelHeight = 0;
+  bool fit = false;
   bool operator==(const Drawing&) const = default;
 };
 

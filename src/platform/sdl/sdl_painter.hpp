@@ -15,6 +15,7 @@
 #include "platform/sdl/art.hpp"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Vertex;
 typedef struct _TTF_Font TTF_Font;
@@ -67,6 +68,7 @@ class SdlPainter : public Painter {
   };
   struct Raster {
     SDL_Texture* texture = nullptr;
+    SDL_Surface* pixels = nullptr;  // kept beside the texture on a software renderer, to turn it smoothly
     std::uint64_t used = 0;
     int textureWidth = 0, textureHeight = 0;
     int width = 0, height = 0;  // the part the drawing covers
@@ -88,6 +90,8 @@ class SdlPainter : public Painter {
   };
 
   Art& art(const std::string& name);
+  // The same without a warning when the file cannot be read (nullptr then, and it is tried again).
+  Art* quietArt(const std::string& name);
   Raster* raster(Art& a, const std::string& name, float pixelWidth, float pixelHeight);
   // An existing raster that serves `key`: that size, or one within a tenth of it; end() when none.
   std::map<int, Raster>::iterator nearest(Art& a, int key);
@@ -96,7 +100,10 @@ class SdlPainter : public Painter {
   void adoptReady();
   // Draws a texture whose drawn part is `w` x `h` of its `tw` x `th` pixels over the quad.
   void put(SDL_Texture* t, int tw, int th, int w, int h, bool opaque, TextureState& state, const Quad& q,
-           Color tint);
+           Color tint, const SDL_Surface* pixels = nullptr);
+  // A picture turned or mirrored on a software renderer: resampled here, smoothly, and copied.
+  void putResampled(const SDL_Surface* pixels, int w, int h, const Quad& q, Color tint);
+  void release(const Raster& r);
   // Fills the frame with the background unless `cover` (a quad about to be drawn opaque) hides it all.
   void clearUnder(const Quad* cover);
   bool offTarget(const Quad& q) const;
@@ -127,6 +134,10 @@ class SdlPainter : public Painter {
   Color background_;
   QuadGeometry geometry_;  // kept from quad to quad
   std::vector<SDL_Vertex> vertices_;
+  bool software_ = false;           // SDL's software renderer, which samples triangles at a point
+  SDL_Texture* scratch_ = nullptr;  // what putResampled copies from
+  int scratchWidth_ = 0, scratchHeight_ = 0;
+  std::vector<std::uint32_t> resampled_;
 };
 
 }  // namespace loaf

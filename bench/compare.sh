@@ -98,6 +98,11 @@ if [[ " ${parts[*]} " == *" startup "* ]]; then
     cpus=$(cpus_of "$cores")
     echo "== spawn to first presented frame (ms), cores $cpus, $rounds rounds; no banner on any side (the game with --ads none)"
     : >"$work/s.game"; : >"$work/s.cold"; : >"$work/s.sdl"; : >"$work/s.love"; : >"$work/s.godot"
+    # One start of each first, unmeasured: Mesa's shader cache is filled for every side alike.
+    for side in game sdl lovep godotp; do
+      declare -n cmd=$side
+      first_present taskset -c "$cpus" "${cmd[@]}" >/dev/null
+    done
     for _ in $(seq "$rounds"); do
       first_present taskset -c "$cpus" "${game[@]}" >>"$work/s.game"
       rm -rf "$XDG_CACHE_HOME/field-to-loaf"

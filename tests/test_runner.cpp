@@ -116,6 +116,7 @@ TEST(Runner, EveryLoadChecksTheSceneAsTheSceneCheckDoes) {
     std::filesystem::create_directories(dir / "scenes");
     std::filesystem::create_directory_symlink(LOAF_SOURCE_ASSETS "/art", dir / "art");
     std::filesystem::create_directory_symlink(LOAF_SOURCE_ASSETS "/sound", dir / "sound");
+    std::filesystem::create_directory_symlink(LOAF_SOURCE_ASSETS "/panels", dir / "panels");
     std::string text = title;
     const auto at = text.find(c.from);
     ASSERT_NE(at, std::string::npos);

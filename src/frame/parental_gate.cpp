@@ -22,17 +22,29 @@ ParentalGate* gateOn(Stage& stage, SceneObject card) {
 // Keys this close (in key widths, centre to centre) sit side by side or corner to corner.
 constexpr float kNeighbourKeys = 1.8f;
 
-// Two keys a finger reaches one after the other without aiming: the same key, or keys next to each
-// other on the card (a slide, a sweep along a row, a hand coming down on two at once).
-bool closeTogether(Stage& stage, int a, int b) {
-  if (a == b) return true;
-  const Rect ka = stage.getBounds(stage.find("gateKey" + std::to_string(a)));
-  const Rect kb = stage.getBounds(stage.find("gateKey" + std::to_string(b)));
-  const Vec3 d = ka.centre() - kb.centre();
-  return std::hypot(d.x, d.y) < kNeighbourKeys * ka.width();
+Vec3 keyCentre(Stage& stage, int digit) {
+  return stage.getBounds(stage.find("gateKey" + std::to_string(digit))).centre();
 }
 
-// Three digits, each far on the card from the one before it and the first two different from the last.
+// Two keys a finger reaches one after the other without aiming: the same key, or keys next to each
+// other on the card (a slide, a hand coming down on two at once).
+bool closeTogether(Stage& stage, int a, int b) {
+  if (a == b) return true;
+  const float width = stage.getBounds(stage.find("gateKey" + std::to_string(a))).width();
+  const Vec3 d = keyCentre(stage, a) - keyCentre(stage, b);
+  return std::hypot(d.x, d.y) < kNeighbourKeys * width;
+}
+
+// Three keys met in turn by a hand sweeping across the card one way.
+bool oneSweep(Stage& stage, const std::array<int, ParentalGate::kDigits>& d) {
+  const float a = keyCentre(stage, d[0]).x;
+  const float b = keyCentre(stage, d[1]).x;
+  const float c = keyCentre(stage, d[2]).x;
+  return (a < b && b < c) || (a > b && b > c);
+}
+
+// Three different digits that no tapping without reading meets in turn: each key away from the one
+// before it, and not three keys along one sweep of the card.
 std::array<int, ParentalGate::kDigits> drawDigits(Stage& stage, GateState& state) {
   if (!state.seeded) {
     state.digits.seed(stage.engine().config().seed ^ 0x5bd1e995u);
@@ -41,11 +53,12 @@ std::array<int, ParentalGate::kDigits> drawDigits(Stage& stage, GateState& state
   // The generator's own output (not a library distribution), so every platform draws the same digits.
   auto next = [&state] { return static_cast<int>(state.digits() % 10u); };
   std::array<int, ParentalGate::kDigits> d{};
-  d[0] = next();
-  for (std::size_t i = 1; i < d.size(); ++i) {
-    do {
-      d[i] = next();
-    } while (closeTogether(stage, d[i - 1], d[i]) || (i == 2 && d[i] == d[0]));
+  // About one draw in six keeps; a hundred in a row that do not is beyond any seed.
+  for (int tries = 0; tries < 100; ++tries) {
+    for (int& digit : d) digit = next();
+    if (!closeTogether(stage, d[0], d[1]) && !closeTogether(stage, d[1], d[2]) && d[0] != d[2] &&
+        !oneSweep(stage, d))
+      break;
   }
   return d;
 }

@@ -240,7 +240,8 @@ std::vector<SceneFault> checkScenes(const std::string& assetsDir, const GameRegi
   }
   // The panels code adds at run time, before anyone needs one.
   for (const auto& [name, behaviour] : registry.panels()) {
-    for (const std::string& m : checkPanel(registry, assetsDir, name)) faults.push_back({-1, "panel " + name + ": " + m});
+    for (const std::string& m : checkPanel(registry, assetsDir, name))
+      faults.push_back({-1, "panel " + name + ": " + m});
   }
   for (const SceneEntry& entry : kScenes) {
     const int index = entry.index;

@@ -20,6 +20,7 @@
 #include "platform/engine/screen_marks.hpp"
 #include "platform/sdl/app.hpp"
 #include "platform/sdl/software_target.hpp"
+#include "platform/services/ad_service.hpp"
 #include "platform/services/settings.hpp"
 #include "scene_rig.hpp"
 #include "temp_dir.hpp"
@@ -426,8 +427,22 @@ TEST(ParentalGate, TurnedOffThePagesOpenAtOnce) {
 }
 
 TEST(ParentalGate, ItsCardTheCornerAndTheRatingPanelAreDrawnAboveTheBanner) {
+  // With the banner up, the gate's shade and card are drawn after it, the title before it.
+  testing::SceneRig g(0, {.settingsFile = gateOn(), .ads = "house"});
+  g.at(1.1);
+  g.run("tap rate_us\nwait 0.1");
+  ASSERT_TRUE(g.e().services().ads->bannerVisible());
+  NullPainter p;
+  SceneDrawer().draw(g.e(), p);
+  const std::vector<std::string> drawn = p.images();
+  auto at = [&drawn](const std::string& art) {
+    return std::find(drawn.begin(), drawn.end(), art) - drawn.begin();
+  };
+  EXPECT_LT(at("btn_play.svg"), at("ad_banner.svg"));
+  EXPECT_LT(at("ad_banner.svg"), at("shade.svg"));
+  EXPECT_LT(at("shade.svg"), at("panel_gate.svg"));
+  EXPECT_LT(at("panel_gate.svg"), static_cast<std::ptrdiff_t>(drawn.size()));
   // The layer above the banner holds every card that asks a grown-up something, shade and all.
-  GateRig g;
   for (const char* name :
        {"parentalGate", "gateShade", "gateKey5", "gateClose", "privacyNotice", "noticeTitle"})
     EXPECT_EQ(drawLayer(g.object(name)), 2) << name;

@@ -10,6 +10,7 @@
 
 #include "frame/game.hpp"
 #include "frame/scene_check.hpp"
+#include "frame/scene_table.hpp"
 #include "frame/stage_controller.hpp"
 #include "platform/cli.hpp"
 #include "platform/headless/headless_main.hpp"
@@ -296,7 +297,7 @@ int runClumsy(const ClumsyAssets& a, const std::string& script) {
   ::setenv("LOAF_ASSETS", a.dir.c_str(), 1);
   const char* argv[] = {"loaf", "--headless", "--scene", "2", "--script", file.c_str()};
   Options o;
-  EXPECT_EQ(parseOptions(6, const_cast<char**>(argv), o), "");
+  EXPECT_EQ(parseOptions(6, const_cast<char**>(argv), o, kSceneTable), "");
   const int status = runHeadless(o, "loaf", [](BehaviourRegistry& r) {
     registerGameBehaviours(r);
     registerClumsy(r);

@@ -6,6 +6,7 @@
 #include "frame/parental_gate.hpp"
 #include "frame/parents_choices.hpp"
 #include "frame/scene_check.hpp"
+#include "frame/scene_table.hpp"
 #include "frontend/background_music.hpp"
 #include "frontend/end_scene.hpp"
 #include "frontend/loading_scene.hpp"
@@ -36,6 +37,7 @@ void everyFrame(Stage& stage, std::vector<PointerEvent>& events) {
 }  // namespace
 
 void registerGameBehaviours(BehaviourRegistry& r) {
+  r.scenes = kSceneTable;
   r.gameState<GameManager>();
   r.sceneCheck = checkSceneDesc;
   r.everyFrame = everyFrame;

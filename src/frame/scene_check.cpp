@@ -3,8 +3,6 @@
 #include <filesystem>
 #include <set>
 
-#include "frame/game.hpp"
-#include "frame/scene_table.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace loaf {
@@ -52,11 +50,12 @@ std::vector<std::string> checkSceneDesc(const BehaviourRegistry& registry, const
       }
     }
   };
-  if (index < 0 || index >= kSceneCount) {
+  const SceneEntry* entry = registry.scenes.at(index);
+  if (!entry) {
     fault(desc.file + ": there is no scene " + std::to_string(index) + " in the scene table");
     return faults;
   }
-  const std::string controller(kScenes[static_cast<std::size_t>(index)].controller);
+  const std::string controller(entry->controller);
   // A scene whose controller this build does not have yet can only be a stand-in: its files are checked.
   if (!registry.find(controller)) {
     checkFiles();
@@ -130,24 +129,21 @@ std::vector<std::string> checkSceneDesc(const BehaviourRegistry& registry, const
 std::vector<SceneFault> checkScenes(const std::string& assetsDir, const GameRegistration& game) {
   std::vector<SceneFault> faults;
   BehaviourRegistry registry;
-  if (game) {
-    game(registry);
-  } else {
-    registerGameBehaviours(registry);
-  }
+  if (game) game(registry);
+  const SceneTable& table = registry.scenes;
 
   // The table, the registry and each other: every scene's controller is a registered controller or
   // not built yet, every registered controller has its scene, and every route leads to a scene.
   for (const auto& [name, type] : registry.all()) {
     if (!type.controller) continue;
     int uses = 0;
-    for (const SceneEntry& entry : kScenes) uses += entry.controller == name;
+    for (const SceneEntry& entry : table.rows()) uses += entry.controller == name;
     if (uses != 1) {
       faults.push_back({-1, "scene table: the controller " + name + " is registered but " +
                                 (uses == 0 ? std::string("no scene uses it") : "several scenes use it")});
     }
   }
-  for (const SceneEntry& entry : kScenes) {
+  for (const SceneEntry& entry : table.rows()) {
     const BehaviourType* type = registry.find(entry.controller);
     if (type && !type->controller) {
       faults.push_back({entry.index, "scene " + std::to_string(entry.index) + ": " +
@@ -157,14 +153,14 @@ std::vector<SceneFault> checkScenes(const std::string& assetsDir, const GameRegi
     std::vector<int> leads{entry.next};
     leads.insert(leads.end(), entry.routes.begin(), entry.routes.end());
     for (int to : leads) {
-      if (to < -1 || to >= kSceneCount) {
+      if (to < -1 || to >= table.count()) {
         faults.push_back({entry.index, "scene table: scene " + std::to_string(entry.index) +
                                            " leads to scene " + std::to_string(to) +
                                            ", which does not exist"});
       }
     }
   }
-  for (const SceneEntry& entry : kScenes) {
+  for (const SceneEntry& entry : table.rows()) {
     const int index = entry.index;
     const std::string controller(entry.controller);
     auto fault = [&](const std::string& m) {

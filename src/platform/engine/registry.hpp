@@ -25,6 +25,7 @@
 #include "platform/engine/behaviour.hpp"
 #include "platform/engine/scene_file.hpp"
 #include "platform/engine/scene_object.hpp"
+#include "platform/engine/scene_table.hpp"
 
 namespace loaf {
 
@@ -154,6 +155,9 @@ class BehaviourRegistry {
     }
     return nullptr;
   }
+
+  // The game's scenes: their count, controllers and routes, the chapters' hub and the end scene.
+  SceneTable scenes;
 
   // The game's record of what outlives a scene; each engine makes its own.
   template <class T>

@@ -33,7 +33,7 @@ class Player {
     if (tapIfLive(w.find("rateClose"))) return true;
     if (tapIfLive(w.find("gateClose"))) return true;
     // The end scene's buttons are the play-through's own business (see autoplay()).
-    if (e_.currentScene() == 20) return false;
+    if (e_.currentScene() == e_.registry().scenes.end()) return false;
     if (const SceneObject carried = carriableObject(e_); carried.valid()) return carry(carried);
     // Next, once it shows.
     if (tapIfLive(w.find("nextButton"))) return true;
@@ -162,7 +162,7 @@ AutoplayResult autoplay(PointerDriver& sc, Engine& e, int playThroughs, double p
   // Touches are spaced like a child's: a moment to look between one and the next.
   const std::int64_t pause = std::max<std::int64_t>(1, std::llround(0.25 * e.clock().fps));
   while (!sc.stopped()) {
-    if (e.currentScene() == 20 && endLive) {
+    if (e.currentScene() == e.registry().scenes.end() && endLive) {
       ++r.playThroughs;
       if (r.playThroughs >= playThroughs) {
         r.finished = true;

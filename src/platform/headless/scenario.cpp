@@ -1,5 +1,6 @@
 #include "platform/headless/scenario.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -205,7 +206,9 @@ bool Scenario::command(const std::string& raw, std::string& why) {
   if (cmd == "load") {
     double n;
     if (!readNumber(in, n) || n != std::floor(n) || !noMore(in)) return why = "usage: load N", false;
-    if (n < 0 || n > 20) return why = "no scene " + Trace::num(n) + " (scenes go from 0 to 20)", false;
+    const SceneTable& scenes = e_.registry().scenes;
+    if (!scenes.contains(static_cast<int>(std::clamp(n, -1.0, 1e9))))
+      return why = "no scene " + Trace::num(n) + " (scenes go from " + scenes.range() + ")", false;
     e_.stage().loadScene(static_cast<int>(n));
     return true;
   }

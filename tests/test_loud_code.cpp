@@ -48,12 +48,64 @@ concept TakesItsOwnFields = requires {
   T{.x = -2.25, .time = 3, .ease = EaseCurve::linear};
 };
 
-static_assert(!TakesMisspeltTime<Tween>);
-static_assert(!TakesCamelCaseEase<Tween>);
-static_assert(!TakesTimeAsText<Tween>);
-static_assert(!TakesALoopModeAsCurve<Tween>);
-static_assert(!TakesFieldsOutOfOrder<Tween>);
-static_assert(TakesItsOwnFields<Tween>);
+template <class Kind>
+constexpr bool refusesTheSlips() {
+  return !TakesMisspeltTime<Kind> && !TakesCamelCaseEase<Kind> && !TakesTimeAsText<Kind> &&
+         !TakesALoopModeAsCurve<Kind> && !TakesFieldsOutOfOrder<Kind> && TakesItsOwnFields<Kind>;
+}
+static_assert(refusesTheSlips<MoveTween>());
+static_assert(refusesTheSlips<RotateTween>());
+static_assert(refusesTheSlips<ScaleTween>());
+static_assert(refusesTheSlips<ShakeTween>());
+
+// Each kind takes only the fields that mean something to it: a move has no whole scale, a rotation no
+// position or scale, a scale no position, a shake no speed, place or scale.
+template <class T>
+concept TakesAPosition = requires {
+  T{.position = Vec3{}};
+};
+template <class T>
+concept TakesAScale = requires {
+  T{.scale = Vec3{}};
+};
+template <class T>
+concept TakesASpeed = requires {
+  T{.speed = 200.0};
+};
+template <class T>
+concept TakesLocal = requires {
+  T{.local = true};
+};
+static_assert(TakesAPosition<MoveTween> && !TakesAScale<MoveTween> && TakesASpeed<MoveTween>);
+static_assert(!TakesAPosition<RotateTween> && !TakesAScale<RotateTween> && TakesASpeed<RotateTween>);
+static_assert(!TakesAPosition<ScaleTween> && TakesAScale<ScaleTween> && TakesASpeed<ScaleTween>);
+static_assert(!TakesAPosition<ShakeTween> && !TakesAScale<ShakeTween> && !TakesASpeed<ShakeTween> &&
+              !TakesLocal<ShakeTween>);
+
+// The refused fields take no room, and a request copies like any value.
+static_assert(sizeof(ShakeTween) < sizeof(MoveTween));
+static_assert(std::is_constructible_v<ShakeTween, ShakeTween&> && std::is_copy_assignable_v<MoveTween>);
+
+// A completion is a step by member pointer: not a name, not a routine, not a step that takes a number.
+struct Steps : SceneBehaviour {
+  void done() {}
+  void count(int) {}
+  Sequence walk() { co_await wait(1); }
+};
+struct NotABehaviour {
+  void done() {}
+};
+template <class T, class Step>
+concept CompletesWith = requires(Step s) {
+  T{.x = 1.0, .oncomplete = s};
+};
+static_assert(CompletesWith<MoveTween, decltype(&Steps::done)>);
+static_assert(CompletesWith<ShakeTween, decltype(&Steps::done)>);
+static_assert(!CompletesWith<MoveTween, const char*>);
+static_assert(!CompletesWith<MoveTween, std::string>);
+static_assert(!CompletesWith<MoveTween, decltype(&Steps::count)>);
+static_assert(!CompletesWith<MoveTween, decltype(&Steps::walk)>);
+static_assert(!CompletesWith<MoveTween, decltype(&NotABehaviour::done)>);
 
 // --- What is reported when it runs -----------------------------------------------------------------
 
@@ -91,7 +143,7 @@ void Clumsy::mistake(int n) {
       callLater(&Clumsy::stray, 1.0);
       break;
     case 4:
-      tweenMove("box", {.x = 1, .oncomplete = "nope"});
+      tweenMove("box", {.x = 1, .oncomplete = &Clumsy::stray});
       break;
     case 5:
       setActive("ghost", true);
@@ -179,7 +231,7 @@ TEST(LoudSceneCode, EachSlipIsReportedTheFirstTimeItsLineRuns) {
       {1, "callLater(\"nope\"): no step of that name"},
       {2, "startSequence(\"nope\"): no routine of that name"},
       {3, "callLater: the member is not registered as a step or routine"},
-      {4, "tweenMove on \"box\": oncomplete \"nope\" is no step of a behaviour on \"box\""},
+      {4, "tweenMove on \"box\": its oncomplete is no registered step of a behaviour on \"scene_3\""},
       {5, "uses \"ghost\", which its needs do not declare"},
       {6, "no object of the scene is named \"absent\""},
       {7, "looks up the tag \"sparkly\", which its needs do not declare"},

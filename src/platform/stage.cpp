@@ -197,50 +197,55 @@ void Stage::setText(SceneObject obj, const std::string& text) {
 
 namespace {
 
-void requestTween(Engine& e, SceneObject obj, TweenKind kind, const Tween& typed) {
+template <TypedTween T>
+void requestTween(Engine& e, SceneObject obj, const T& typed) {
   const Object* o = e.world().get(obj);
   if (!o) return;
-  if (!typed.oncomplete.empty()) {
-    const SceneObject target = typed.oncompletetarget.value_or(obj);
+  static constexpr const char* kOps[] = {"tweenMove", "tweenRotate", "tweenScale", "tweenShakeScale"};
+  // The completion's step by the name its behaviour registered it under.
+  const SceneObject target = typed.oncompletetarget.value_or(e.controllerObject());
+  std::string step;
+  if (typed.oncomplete.given()) {
     const Object* t = e.world().get(target);
-    bool found = false;
-    for (std::size_t i = 0; t && i < t->behaviours.size(); ++i)
-      found = found || t->behaviours[i]->hasStep(typed.oncomplete);
-    if (!found) {
-      static constexpr const char* kOps[] = {"tweenMove", "tweenRotate", "tweenScale", "tweenShakeScale"};
-      e.fault(std::string(kOps[static_cast<int>(kind)]) + " on \"" + o->name + "\": oncomplete \"" +
-              typed.oncomplete + "\" is no step of a behaviour on \"" +
-              (t ? t->name : std::string("a removed object")) + "\"");
+    for (std::size_t i = 0; t && i < t->behaviours.size() && step.empty(); ++i) {
+      if (const std::string* name = t->behaviours[i]->stepNameOf(typed.oncomplete.key())) step = *name;
+    }
+    if (step.empty()) {
+      e.fault(std::string(kOps[static_cast<int>(T::kind)]) + " on \"" + o->name +
+              "\": its oncomplete is no registered step of a behaviour on " +
+              (t ? "\"" + t->name + "\"" : std::string("the scene's controller (there is none)")));
     }
   }
-  TweenRequest req = typed.request();
+  TweenRequest req = engineRequest(typed, step);
   if (e.trace().active()) {
     const std::string args = req.describe([&e](SceneObject h) {
       const Object* t = e.world().get(h);
       return t ? t->name : std::string("none");
     });
     if (args.empty()) {
-      e.trace().emit("tween", std::string(tweenKindName(kind)), o->name);
+      e.trace().emit("tween", std::string(tweenKindName(T::kind)), o->name);
     } else {
-      e.trace().emit("tween", std::string(tweenKindName(kind)), o->name, args);
+      e.trace().emit("tween", std::string(tweenKindName(T::kind)), o->name, args);
     }
   }
-  e.tweens().request(obj, kind, std::move(req), e.clock().frame);
+  // The trace shows what the request named; the tween system is told where the completion goes.
+  if (!step.empty() && !typed.oncompletetarget) req.set("oncompletetarget", target);
+  e.tweens().request(obj, T::kind, std::move(req), e.clock().frame);
 }
 
 }  // namespace
 
-void Stage::tweenMove(SceneObject obj, const Tween& req) {
-  requestTween(e_, obj, TweenKind::move, req);
+void Stage::tweenMove(SceneObject obj, const MoveTween& req) {
+  requestTween(e_, obj, req);
 }
-void Stage::tweenRotate(SceneObject obj, const Tween& req) {
-  requestTween(e_, obj, TweenKind::rotate, req);
+void Stage::tweenRotate(SceneObject obj, const RotateTween& req) {
+  requestTween(e_, obj, req);
 }
-void Stage::tweenScale(SceneObject obj, const Tween& req) {
-  requestTween(e_, obj, TweenKind::scale, req);
+void Stage::tweenScale(SceneObject obj, const ScaleTween& req) {
+  requestTween(e_, obj, req);
 }
-void Stage::tweenShakeScale(SceneObject obj, const Tween& req) {
-  requestTween(e_, obj, TweenKind::shake, req);
+void Stage::tweenShakeScale(SceneObject obj, const ShakeTween& req) {
+  requestTween(e_, obj, req);
 }
 
 void Stage::tweenStop(SceneObject obj) {

@@ -73,11 +73,12 @@ class Stage {
   bool isButtonEnabled(SceneObject obj) const;
   void setText(SceneObject obj, const std::string& text);
 
-  // Tweens.
-  void tweenMove(SceneObject obj, const Tween& req);
-  void tweenRotate(SceneObject obj, const Tween& req);
-  void tweenScale(SceneObject obj, const Tween& req);
-  void tweenShakeScale(SceneObject obj, const Tween& req);
+  // Tweens, each kind with its own request. A completion is called on the scene's controller unless the
+  // request names another target; a completion that no behaviour there registered as a step is a fault.
+  void tweenMove(SceneObject obj, const MoveTween& req);
+  void tweenRotate(SceneObject obj, const RotateTween& req);
+  void tweenScale(SceneObject obj, const ScaleTween& req);
+  void tweenShakeScale(SceneObject obj, const ShakeTween& req);
   void tweenStop(SceneObject obj);
   void tweenPause(SceneObject obj);
   void tweenResume(SceneObject obj);

@@ -118,17 +118,20 @@ class Seeker : public SceneBehaviour {
 
 class Clumsy : public StageController {
  public:
-  static inline const Needs needs{.names = {"panel", "box"}, .optional = {"absent"}};
+  static inline const Needs needs{.names = {"panel", "box"}, .optional = {"absent", "oops"}};
   Clumsy() {
     step("mistake", &Clumsy::mistake);
     step("tidy", &Clumsy::tidy);
     routine("walk", &Clumsy::walk);
+    routine("linger", &Clumsy::linger);
   }
   void start() override { hideNextButton(); }
   void mistake(int n);
   void tidy() {}
   void stray() {}  // never registered
   Sequence walk() { co_await wait(1); }
+  // A scene that never reaches its completion: it waits far longer than any child would.
+  Sequence linger() { co_await wait(100); }
 };
 
 void Clumsy::mistake(int n) {
@@ -169,6 +172,22 @@ void Clumsy::mistake(int n) {
     case 12:
       stopSequence("nope");
       break;
+    case 13:
+      enable("panel");
+      break;
+    case 14:
+      startSequence(&Clumsy::linger);
+      callLater(&Clumsy::tidy, 50);
+      break;
+    case 15:
+      tweenRotate("box", {.z = -1500, .speed = 200, .loop = LoopMode::loop});
+      startSequence(&Clumsy::linger);
+      break;
+    case 16:
+      enable("oops");
+      show("oops");
+      startSequence(&Clumsy::linger);
+      break;
     default:
       break;
   }
@@ -203,7 +222,7 @@ struct ClumsyAssets {
       {"name": "taskparticles", "particles": {"sprite": "a.svg"}},
       {"name": "finalSound", "sound": {"clip": "s.wav"}},
       {"name": "box", "sprite": {"art": "a.svg"}},
-      {"name": "panel", "active": false, "sprite": {"art": "a.svg"}}
+      {"name": "panel", "active": false, "sprite": {"art": "a.svg"}, "button": {"step": "tidy"}}
       )" + extra + R"(
     ]})";
   }
@@ -240,6 +259,7 @@ TEST(LoudSceneCode, EachSlipIsReportedTheFirstTimeItsLineRuns) {
       {10, "loadScene(7): the scene table does not lead from scene 2 to scene 7"},
       {11, "setSpriteByName: \"box\" has no frame \"bread\""},
       {12, "stopSequence(\"nope\"): no routine of that name"},
+      {13, "enables the button of \"panel\", which is inactive and takes no taps"},
   };
   const ClumsyAssets assets;
   for (const Case& c : cases) {
@@ -278,6 +298,45 @@ TEST(LoudSceneCode, AnInactivePanelIsFoundByNameAndSwitchedOn) {
   game.stage().setActive(game.stage().find("panel"), true);
   EXPECT_TRUE(rig.stage().isActive(rig.find("panel")));
   EXPECT_TRUE(game.faults.empty());
+}
+
+// A scene that stops for good says so: once for 30 game seconds nothing could be touched, nothing moved
+// and no advertisement showed, a fault names the scene and everything still waiting. A scene in which
+// something turns, or a control waits for the child, is slow, not stalled.
+TEST(LoudSceneCode, AStalledSceneIsReportedWithWhatItWaitsFor) {
+  const ClumsyAssets assets(R"(, {"name": "oops", "sprite": {"art": "a.svg", "color": [1, 1, 1, 0]},
+                                  "button": {"step": "tidy", "enabled": false}})");
+  Clumsily stalled(assets);
+  stalled.call(14);
+  stalled.run("wait 29.9");
+  EXPECT_TRUE(stalled.faults.empty());
+  stalled.run("wait 0.2");
+  ASSERT_EQ(stalled.faults.size(), 1u);
+  EXPECT_EQ(
+      stalled.faults[0],
+      "scene 2: stalled: for 30 game seconds nothing could be touched, nothing moved and no advertisement "
+      "showed; waiting: script_3 on \"scene_3\": the sequence \"linger\" in a wait of 100 s (70 s left); "
+      "script_3 on \"scene_3\": the delayed call \"tidy\" (after 50 s, 20 s left)");
+
+  for (int lively : {15, 16}) {
+    SCOPED_TRACE(lively == 15 ? "a turning box" : "a button to tap");
+    Clumsily slow(assets);
+    slow.call(lively);
+    slow.run("wait 60");
+    EXPECT_TRUE(slow.faults.empty()) << slow.faults[0];
+  }
+}
+
+// The scenario cannot tap or drag what the child could not see.
+TEST(LoudSceneCode, ATapOnAnInactiveObjectFailsTheScript) {
+  const ClumsyAssets assets;
+  Clumsily game(assets);
+  for (const char* line : {"tap panel", "drag panel box"}) {
+    std::istringstream in(line);
+    std::string why;
+    EXPECT_EQ(game.scenario->run(in, "inline", why), 1);
+    EXPECT_NE(why.find("\"panel\" is inactive: it is not drawn and takes no"), std::string::npos) << why;
+  }
 }
 
 // --- What the scene check sees -------------------------------------------------------------------

@@ -56,6 +56,13 @@ void SceneBehaviour::setSpriteByName(const Ref& r, const std::string& frame) {
   stage().setSpriteByName(o, frame);
 }
 
+void SceneBehaviour::setButtonEnabled(const Ref& r, bool on) {
+  const SceneObject o = obj(r);
+  if (on && o.valid() && !stage().isActive(o))
+    fault("enables the button of \"" + stage().nameOf(o) + "\", which is inactive and takes no taps");
+  stage().setButtonEnabled(o, on);
+}
+
 Behaviour* SceneBehaviour::attach(const Ref& r, const std::string& type) {
   const BehaviourType* t = stage().engine().registry().find(type);
   if (!t) {

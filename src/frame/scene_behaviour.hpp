@@ -58,7 +58,8 @@ class SceneBehaviour : public Behaviour {
   void show(const Ref& r) { setSpriteColor(r, 1, 1, 1, 1); }
   void hide(const Ref& r) { setSpriteColor(r, 1, 1, 1, 0); }
   void setSpriteByName(const Ref& r, const std::string& frame);
-  void setButtonEnabled(const Ref& r, bool on) { stage().setButtonEnabled(obj(r), on); }
+  // Enabling the button of an inactive object is a fault: it would stay dead to taps.
+  void setButtonEnabled(const Ref& r, bool on);
   void enable(const Ref& r) { setButtonEnabled(r, true); }
   void disable(const Ref& r) { setButtonEnabled(r, false); }
 

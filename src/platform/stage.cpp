@@ -293,7 +293,8 @@ void Stage::stopSequence(Behaviour& owner, std::string_view name) {
 void Stage::callLater(Behaviour& owner, std::string_view step, double seconds) {
   Engine* e = &e_;
   Behaviour* b = &owner;
-  e_.runner().callLater(owner.id(), seconds, [e, b, s = std::string(step)] { e->callStepOn(*b, s); });
+  e_.runner().callLater(
+      owner.id(), seconds, [e, b, s = std::string(step)] { e->callStepOn(*b, s); }, std::string(step));
 }
 
 double Stage::time() const {

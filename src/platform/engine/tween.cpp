@@ -632,4 +632,10 @@ std::size_t TweenSystem::size() const {
   return impl_->live;
 }
 
+bool TweenSystem::moving() const {
+  const auto runs = [](const ActiveTween& t) { return t.hold == 0; };
+  return std::any_of(impl_->pending.begin(), impl_->pending.end(), runs) ||
+         std::any_of(impl_->running.begin(), impl_->running.end(), runs);
+}
+
 }  // namespace loaf

@@ -296,6 +296,7 @@ class TweenSystem {
   void forget(SceneObject obj);  // the object is gone: drop its tweens quietly
   void clear();
   std::size_t size() const;  // pending and running tweens
+  bool moving() const;       // some tween runs or is about to begin, not paused
 
  private:
   struct Impl;

@@ -400,7 +400,7 @@ class StandInDrag : public SceneBehaviour {
     const Rect r = getBounds("rect1");
     if (r.min.x < q.x && q.x < r.max.x && r.min.y < q.y && q.y < r.max.y) {
       stage().detach(this);
-      stage().engine().callStep(obj("scene_9"), "placeStack");
+      stage().callStep(obj("scene_9"), "placeStack");
     }
   }
   void onRelease() override { setPosition(self(), from_); }

@@ -4,17 +4,14 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/engine/engine.hpp"
 #include "platform/services/settings.hpp"
 
 namespace loaf {
 namespace {
 
 ParentalGate* gateOn(Stage& stage, SceneObject spot) {
-  Object* o = stage.engine().world().get(spot);
-  if (!o) return nullptr;
-  for (auto& b : o->behaviours) {
-    if (auto* gate = dynamic_cast<ParentalGate*>(b.get()); gate && !b->removed()) return gate;
+  for (Behaviour* b : stage.behavioursOf(spot)) {
+    if (auto* gate = dynamic_cast<ParentalGate*>(b)) return gate;
   }
   return nullptr;
 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/engine/engine.hpp"
-
 namespace loaf {
 
 // One thing a scene does to the carried object. `show` and `hide` act on the scene's indicator; `byName`
@@ -138,7 +136,7 @@ void Drag::onCarry() {
     stage().detach(this);
     apply(*rule, rule->drop);
     // By name, as a button calls its step: the call shows in the trace, and a missing step is reported.
-    stage().engine().callStep(obj(rule->controller), rule->step);
+    stage().callStep(obj(rule->controller), rule->step);
   }
   ActionMoveEvent.notify();
 }

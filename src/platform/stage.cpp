@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/engine/engine.hpp"
+#include "platform/engine/screen_marks.hpp"
 #include "platform/services/ad_service.hpp"
 #include "platform/services/pref_store.hpp"
 #include "platform/services/settings.hpp"
@@ -146,6 +147,60 @@ bool Stage::behaviourAlive(std::uint64_t id) const {
   return e_.behaviourAlive(id);
 }
 
+bool Stage::alive(SceneObject obj) const {
+  return e_.world().alive(obj);
+}
+
+std::vector<Behaviour*> Stage::behavioursOf(SceneObject obj) const {
+  std::vector<Behaviour*> out;
+  if (const Object* o = e_.world().get(obj)) {
+    for (const auto& b : o->behaviours) {
+      if (!b->removed()) out.push_back(b.get());
+    }
+  }
+  return out;
+}
+
+SceneObject Stage::controllerObject() const {
+  return e_.controllerObject();
+}
+
+const BehaviourType* Stage::controllerType() const {
+  for (const Behaviour* b : behavioursOf(e_.controllerObject())) {
+    if (b->typeInfo() && b->typeInfo()->controller) return b->typeInfo();
+  }
+  return nullptr;
+}
+
+const BehaviourRegistry& Stage::registry() const {
+  return e_.registry();
+}
+
+bool Stage::takesPress(SceneObject obj) const {
+  const Object* o = e_.world().get(obj);
+  if (!o) return false;
+  if (o->ui) return true;
+  if (o->collider && o->collider->enabled) return true;
+  if (o->button && o->button->enabled) return true;
+  return o->sprite && o->sprite->desc.blocksPointer.value_or(false);
+}
+
+bool Stage::isLiveButton(SceneObject obj) const {
+  return liveButton(e_, obj);
+}
+
+bool Stage::reachablePoint(SceneObject obj, Vec3& at) const {
+  return loaf::reachablePoint(e_, obj, at);
+}
+
+SceneObject Stage::markedControl() const {
+  return loaf::markedControl(e_);
+}
+
+SceneObject Stage::carriableObject() const {
+  return loaf::carriableObject(e_);
+}
+
 void Stage::setSpriteColor(SceneObject obj, float r, float g, float b, float a) {
   Object* o = e_.world().get(obj);
   if (!o) return;
@@ -176,6 +231,15 @@ void Stage::setSpriteByName(SceneObject obj, const std::string& frame) {
       return;
     }
   }
+}
+
+bool Stage::hasSpriteFrame(SceneObject obj, std::string_view frame) const {
+  const Object* o = e_.world().get(obj);
+  if (!o || !o->sprite) return false;
+  for (const auto& [name, art] : o->sprite->desc.frames) {
+    if (name == frame) return true;
+  }
+  return false;
 }
 
 void Stage::setButtonEnabled(SceneObject obj, bool on) {
@@ -297,8 +361,16 @@ void Stage::callLater(Behaviour& owner, std::string_view step, double seconds) {
       owner.id(), seconds, [e, b, s = std::string(step)] { e->callStepOn(*b, s); }, std::string(step));
 }
 
+void Stage::callStep(SceneObject target, const std::string& step) {
+  e_.callStep(target, step);
+}
+
 double Stage::time() const {
   return e_.clock().now();
+}
+
+int Stage::fps() const {
+  return e_.clock().fps;
 }
 
 void Stage::loadScene(int index) {

@@ -411,7 +411,9 @@ class StandInDrag : public SceneBehaviour {
 
 class CarryRig : public SceneBehaviour {
  public:
-  static inline const Needs needs{.names = {"crate", "bell"}, .uses = {&StandInDrag::needs}};
+  static inline const Needs needs{.names = {"crate", "bell"},
+                                  .uses = {&StandInDrag::needs},
+                                  .carry = {.zone = "rect1", .step = "placeStack"}};
   CarryRig() {
     step("placeStack", &CarryRig::placeStack);
     step("bell", &CarryRig::bell);

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "frame/parents_choices.hpp"
+#include "platform/engine/registry.hpp"
 #include "platform/stage.hpp"
 
 namespace loaf {
@@ -22,13 +23,13 @@ PointerEvent at(Stage& stage, Kind kind, const Vec3& world) {
 
 // The control a tap on nothing stands for: the next button once it shows, else the marked one.
 SceneObject tapTarget(const Stage& stage) {
-  const SceneObject next = stage.find("nextButton");
+  const SceneObject next = stage.find(stage.registry().roles.next);
   if (stage.isLiveButton(next)) return next;
   return stage.markedControl();
 }
 
 bool aimsAtZone(const Stage& stage, SceneObject carried, const Vec3& swipe) {
-  const SceneObject zone = stage.find("rect1");
+  const SceneObject zone = stage.dropZone();
   if (!zone.valid()) return false;
   const Vec3 way = stage.getBounds(zone).centre() - stage.getPosition(carried);
   const float a = std::hypot(swipe.x, swipe.y);
@@ -40,7 +41,7 @@ bool aimsAtZone(const Stage& stage, SceneObject carried, const Vec3& swipe) {
 
 // The pointer path that takes the object's position from where it is to the middle of the drop zone.
 void startGlide(const Stage& stage, AssistState& s, SceneObject carried, const Vec3& pointer) {
-  const Vec3 target = stage.getBounds(stage.find("rect1")).centre();
+  const Vec3 target = stage.getBounds(stage.dropZone()).centre();
   const Vec3 here = stage.getPosition(carried);
   s.gesture = AssistState::Gesture::gliding;
   s.carried = carried;

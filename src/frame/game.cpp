@@ -38,6 +38,9 @@ void everyFrame(Stage& stage, std::vector<PointerEvent>& events) {
 
 void registerGameBehaviours(BehaviourRegistry& r) {
   r.scenes = kSceneTable;
+  // What the assist mode, autoplay and the screen marks look for.
+  r.roles = {
+      .hints = {"hand"}, .next = "nextButton", .closes = {"rateClose", "gateClose"}, .replay = "btnReload"};
   r.gameState<GameManager>();
   r.sceneCheck = checkSceneDesc;
   r.everyFrame = everyFrame;

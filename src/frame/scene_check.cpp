@@ -108,6 +108,24 @@ std::vector<std::string> checkSceneDesc(const BehaviourRegistry& registry, const
   if (controllers != 1)
     fault(desc.file + ": holds " + std::to_string(controllers) + " controllers; it must hold one");
 
+  // The controller's carrying: a drop needs its zone, and lands on a step the controller has.
+  if (const BehaviourType* type = registry.find(controller)) {
+    const Carrying& carry = type->carry;
+    const bool something = !carry.step.empty() || !carry.indicator.empty() || !carry.press.empty() ||
+                           !carry.drop.empty() || !carry.release.empty() || !carry.orderByName.empty();
+    if (!carry.declared() && something)
+      fault(desc.file + ": " + controller + " declares carrying without its zone");
+    if (carry.declared()) {
+      const Object* c = engine.world().get(engine.controllerObject());
+      bool has = false;
+      for (std::size_t k = 0; c && k < c->behaviours.size(); ++k)
+        has = has || c->behaviours[k]->hasStep(carry.step);
+      if (!has)
+        fault(desc.file + ": " + controller + " carries to \"" + carry.zone + "\" but has no step \"" +
+              carry.step + "\" for the drop");
+    }
+  }
+
   // Every button reaches a step that exists on its target.
   for (std::size_t i = 0; i < desc.objects.size(); ++i) {
     const ObjectDesc& o = desc.objects[i];

@@ -201,6 +201,10 @@ SceneObject Stage::carriableObject() const {
   return loaf::carriableObject(e_);
 }
 
+SceneObject Stage::dropZone() const {
+  return loaf::dropZone(e_);
+}
+
 void Stage::setSpriteColor(SceneObject obj, float r, float g, float b, float a) {
   Object* o = e_.world().get(obj);
   if (!o) return;

@@ -74,6 +74,8 @@ class Stage {
   // now (invalid when none can):
   SceneObject markedControl() const;
   SceneObject carriableObject() const;
+  // Where the carried object goes: the zone the scene's controller declares (invalid: it carries nothing).
+  SceneObject dropZone() const;
   // Adds a panel (assets/panels/NAME.json) to the scene being shown; it goes with the scene. Returns its
   // root; a panel file that cannot be read is a fault.
   SceneObject spawn(const std::string& panel);

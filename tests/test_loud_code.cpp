@@ -15,6 +15,7 @@
 #include "platform/cli.hpp"
 #include "platform/headless/headless_main.hpp"
 #include "scene_rig.hpp"
+#include "scenes/mill/lifter_scene.hpp"
 
 namespace loaf {
 namespace {
@@ -106,6 +107,19 @@ static_assert(!CompletesWith<MoveTween, std::string>);
 static_assert(!CompletesWith<MoveTween, decltype(&Steps::count)>);
 static_assert(!CompletesWith<MoveTween, decltype(&Steps::walk)>);
 static_assert(!CompletesWith<MoveTween, decltype(&NotABehaviour::done)>);
+
+// The tween examples of CONVENTIONS.md, as written there, compile.
+struct AsDocumented : StageController {
+  void example() {
+    tweenMove("truck", {.x = -3.81, .time = 6, .ease = EaseCurve::linear});
+    tweenMove("stack3", {.x = 6.68,
+                         .time = 1,
+                         .ease = EaseCurve::linear,
+                         .local = true,
+                         .oncomplete = &Script_11::pauseWheels,
+                         .oncompletetarget = self()});
+  }
+};
 
 // --- What is reported when it runs -----------------------------------------------------------------
 

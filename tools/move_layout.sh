@@ -38,7 +38,8 @@ git mv src/frame/game.cpp src/game.cpp
 
 # Every file that can name a path: what git tracks, but not pictures or sounds.
 files=$(git ls-files | grep -Ev '\.(png|wav|svg|ttf|json)$' |
-  grep -Ev '^(tools/move_layout\.sh|tools/check_layers\.cmake|README\.md)$')
+  grep -Ev '^(tools/move_layout\.sh|tools/check_layers\.cmake|README\.md)$' |
+  while read -r f; do [ -f "$f" ] && [ ! -L "$f" ] && echo "$f"; done)
 # shellcheck disable=SC2086
 sed -i \
   -e 's#platform/sdl/#platform/backends/sdl/#g' \

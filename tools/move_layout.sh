@@ -74,6 +74,8 @@ sed -i \
   -e 's#^    platform/engine/registry\.hpp$#    platform/engine/registry.hpp\n    platform/engine/scene_check.hpp#' \
   -e 's#^foreach(dir ${game_dirs})#foreach(file ${SOURCE_DIR}/src/game.cpp ${SOURCE_DIR}/src/game.hpp)\n  if(EXISTS ${file})\n    check_file(${file} TRUE)\n  endif()\nendforeach()\nforeach(dir ${game_dirs})#' \
   tools/check_layers.cmake
+# The removed paragraph leaves two empty lines where one belongs.
+sed -i '/^$/N;/^\n$/D' tools/check_layers.cmake
 
 echo "move_layout: moved; now redraw the layer picture in README.md (loaf_engine: platform/engine,"
 echo "  platform/services, platform/stage, platform/cli; loaf_game: frame/ frontend/ scenes/ interaction/"

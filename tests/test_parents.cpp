@@ -646,7 +646,7 @@ class StandInDrag : public SceneBehaviour {
     const Rect r = getBounds("rect1");
     if (r.min.x < q.x && q.x < r.max.x && r.min.y < q.y && q.y < r.max.y) {
       stage().detach(this);
-      stage().engine().callStep(obj("scene_9"), "placeStack");
+      stage().callStep(obj("scene_9"), "placeStack");
     }
   }
   void onRelease() override { setPosition(self(), from_); }
@@ -657,7 +657,9 @@ class StandInDrag : public SceneBehaviour {
 
 class CarryRig : public SceneBehaviour {
  public:
-  static inline const Needs needs{.names = {"crate", "bell"}, .uses = {&StandInDrag::needs}};
+  static inline const Needs needs{.names = {"crate", "bell"},
+                                  .uses = {&StandInDrag::needs},
+                                  .carry = {.zone = "rect1", .step = "placeStack"}};
   CarryRig() {
     step("placeStack", &CarryRig::placeStack);
     step("bell", &CarryRig::bell);

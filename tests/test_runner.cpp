@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "frame/scene_table.hpp"
 #include "temp_dir.hpp"
 
 namespace {
@@ -66,7 +67,7 @@ TEST(Runner, ExitStatusesAndMessages) {
   const ExitCase cases[] = {
       {"--headless --until-time 0.5", 0, ""},
       {"--headless --bogus", 2, "unknown option \"--bogus\""},
-      {"--scene 21 --headless", 2, "--scene"},
+      {"--scene " + std::to_string(loaf::kSceneCount) + " --headless", 2, "--scene"},
       {"--trace", 2, "only with --headless"},
       {"--headless --fps 0", 2, "--fps"},
       {"--headless --ads maybe", 2, "--ads"},

@@ -4,7 +4,6 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <set>
 
 #include "frame/game.hpp"
 #include "frame/scene_check.hpp"
@@ -33,7 +32,7 @@ fs::path assetsWithTitle(const std::string& sceneJson) {
 
 std::vector<std::string> faultsOf(const fs::path& dir, int scene) {
   std::vector<std::string> out;
-  for (const SceneFault& f : checkScenes(dir.string())) {
+  for (const SceneFault& f : checkScenes(dir.string(), registerGameBehaviours)) {
     if (f.scene == scene) out.push_back(f.message);
   }
   return out;
@@ -90,12 +89,10 @@ TEST(SceneCheck, AMissingOrBrokenFileIsAFault) {
   EXPECT_TRUE(mentions(faultsOf(dir, 1), "scene_1.json: cannot open the file"));
 }
 
-// The game's own scenes: everything built so far checks out; the rest is only "not built yet".
+// The game's own scenes: every scene of the table is built and holds what its controller needs.
 TEST(SceneCheck, TheGamesScenesHoldWhatTheirControllersNeed) {
-  // Every scene is built: nothing may be missing.
-  const std::set<int> built{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
-  for (const SceneFault& f : checkScenes(LOAF_SOURCE_ASSETS)) {
-    EXPECT_TRUE(f.notBuilt && !built.count(f.scene)) << f.message;
+  for (const SceneFault& f : checkScenes(LOAF_SOURCE_ASSETS, registerGameBehaviours)) {
+    ADD_FAILURE() << f.message;
   }
 }
 
@@ -151,7 +148,7 @@ TEST(SceneCheck, ThePanelsAddedAtRunTimeAreCheckedBeforeAnyoneNeedsThem) {
     const fs::path dir = assetsWithPanel(c.panel, c.from, c.to);
     // The scene check names the panel and the fault; the scenes themselves are fine.
     std::vector<std::string> faults;
-    for (const SceneFault& f : checkScenes(dir.string())) faults.push_back(f.message);
+    for (const SceneFault& f : checkScenes(dir.string(), registerGameBehaviours)) faults.push_back(f.message);
     ASSERT_FALSE(faults.empty());
     EXPECT_EQ(faults.front().rfind(std::string("panel ") + c.panel + ": ", 0), 0u) << faults.front();
     EXPECT_TRUE(mentions(faults, c.says)) << faults.front();

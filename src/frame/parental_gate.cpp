@@ -4,17 +4,14 @@
 #include <utility>
 
 #include "frontend/parents_texts.hpp"
-#include "platform/engine/engine.hpp"
 #include "platform/services/settings.hpp"
 
 namespace loaf {
 namespace {
 
 ParentalGate* gateOn(Stage& stage, SceneObject card) {
-  Object* o = stage.engine().world().get(card);
-  if (!o) return nullptr;
-  for (auto& b : o->behaviours) {
-    if (auto* gate = dynamic_cast<ParentalGate*>(b.get()); gate && !b->removed()) return gate;
+  for (Behaviour* b : stage.behavioursOf(card)) {
+    if (auto* gate = dynamic_cast<ParentalGate*>(b)) return gate;
   }
   return nullptr;
 }
@@ -47,7 +44,7 @@ bool oneSweep(Stage& stage, const std::array<int, ParentalGate::kDigits>& d) {
 // before it, and not three keys along one sweep of the card.
 std::array<int, ParentalGate::kDigits> drawDigits(Stage& stage, GateState& state) {
   if (!state.seeded) {
-    state.digits.seed(stage.engine().config().seed ^ 0x5bd1e995u);
+    state.digits.seed(stage.seed() ^ 0x5bd1e995u);
     state.seeded = true;
   }
   // The generator's own output (not a library distribution), so every platform draws the same digits.
@@ -67,8 +64,8 @@ std::array<int, ParentalGate::kDigits> drawDigits(Stage& stage, GateState& state
 void notYet(Stage& stage) {
   const Vec3 s = stage.pointerScreen();
   const SceneObject tapped = stage.topAt(stage.pointerToWorld(s.x, s.y, 0));
-  if (const Object* o = stage.engine().world().get(tapped); o && o->button) {
-    stage.note("nudge " + o->name);
+  if (stage.isLiveButton(tapped)) {
+    stage.note("nudge " + stage.nameOf(tapped));
     stage.tweenShakeScale(tapped, {.x = 0.16, .y = 0.16, .time = 0.4});
   }
   SceneObject plop = stage.find("gateNotYet");

@@ -3,8 +3,6 @@
 #include <filesystem>
 #include <set>
 
-#include "frame/game.hpp"
-#include "frame/scene_table.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace loaf {
@@ -149,11 +147,12 @@ std::vector<std::string> checkSceneDesc(const BehaviourRegistry& registry, const
   std::vector<std::string> faults;
   auto fault = [&](const std::string& m) { faults.push_back(m); };
   auto checkFiles = [&] { loaf::checkFiles(registry, assetsDir, desc, faults); };
-  if (index < 0 || index >= kSceneCount) {
+  const SceneEntry* entry = registry.scenes.at(index);
+  if (!entry) {
     fault(desc.file + ": there is no scene " + std::to_string(index) + " in the scene table");
     return faults;
   }
-  const std::string controller(kScenes[static_cast<std::size_t>(index)].controller);
+  const std::string controller(entry->controller);
   // A scene whose controller this build does not have yet can only be a stand-in: its files are checked.
   if (!registry.find(controller)) {
     checkFiles();
@@ -206,6 +205,24 @@ std::vector<std::string> checkSceneDesc(const BehaviourRegistry& registry, const
   if (controllers != 1)
     fault(desc.file + ": holds " + std::to_string(controllers) + " controllers; it must hold one");
 
+  // The controller's carrying: a drop needs its zone, and lands on a step the controller has.
+  if (const BehaviourType* type = registry.find(controller)) {
+    const Carrying& carry = type->carry;
+    const bool something = !carry.step.empty() || !carry.indicator.empty() || !carry.press.empty() ||
+                           !carry.drop.empty() || !carry.release.empty() || !carry.orderByName.empty();
+    if (!carry.declared() && something)
+      fault(desc.file + ": " + controller + " declares carrying without its zone");
+    if (carry.declared()) {
+      const Object* c = engine.world().get(engine.controllerObject());
+      bool has = false;
+      for (std::size_t k = 0; c && k < c->behaviours.size(); ++k)
+        has = has || c->behaviours[k]->hasStep(carry.step);
+      if (!has)
+        fault(desc.file + ": " + controller + " carries to \"" + carry.zone + "\" but has no step \"" +
+              carry.step + "\" for the drop");
+    }
+  }
+
   // Every button reaches a step that exists on its target.
   for (std::size_t i = 0; i < desc.objects.size(); ++i) {
     const ObjectDesc& o = desc.objects[i];
@@ -227,24 +244,21 @@ std::vector<std::string> checkSceneDesc(const BehaviourRegistry& registry, const
 std::vector<SceneFault> checkScenes(const std::string& assetsDir, const GameRegistration& game) {
   std::vector<SceneFault> faults;
   BehaviourRegistry registry;
-  if (game) {
-    game(registry);
-  } else {
-    registerGameBehaviours(registry);
-  }
+  if (game) game(registry);
+  const SceneTable& table = registry.scenes;
 
   // The table, the registry and each other: every scene's controller is a registered controller or
   // not built yet, every registered controller has its scene, and every route leads to a scene.
   for (const auto& [name, type] : registry.all()) {
     if (!type.controller) continue;
     int uses = 0;
-    for (const SceneEntry& entry : kScenes) uses += entry.controller == name;
+    for (const SceneEntry& entry : table.rows()) uses += entry.controller == name;
     if (uses != 1) {
       faults.push_back({-1, "scene table: the controller " + name + " is registered but " +
                                 (uses == 0 ? std::string("no scene uses it") : "several scenes use it")});
     }
   }
-  for (const SceneEntry& entry : kScenes) {
+  for (const SceneEntry& entry : table.rows()) {
     const BehaviourType* type = registry.find(entry.controller);
     if (type && !type->controller) {
       faults.push_back({entry.index, "scene " + std::to_string(entry.index) + ": " +
@@ -254,7 +268,7 @@ std::vector<SceneFault> checkScenes(const std::string& assetsDir, const GameRegi
     std::vector<int> leads{entry.next};
     leads.insert(leads.end(), entry.routes.begin(), entry.routes.end());
     for (int to : leads) {
-      if (to < -1 || to >= kSceneCount) {
+      if (to < -1 || to >= table.count()) {
         faults.push_back({entry.index, "scene table: scene " + std::to_string(entry.index) +
                                            " leads to scene " + std::to_string(to) +
                                            ", which does not exist"});
@@ -266,7 +280,7 @@ std::vector<SceneFault> checkScenes(const std::string& assetsDir, const GameRegi
     for (const std::string& m : checkPanel(registry, assetsDir, name))
       faults.push_back({-1, "panel " + name + ": " + m});
   }
-  for (const SceneEntry& entry : kScenes) {
+  for (const SceneEntry& entry : table.rows()) {
     const int index = entry.index;
     const std::string controller(entry.controller);
     auto fault = [&](const std::string& m) {

@@ -28,7 +28,7 @@ std::vector<std::string> checkPanels(const BehaviourRegistry& registry, const st
 std::vector<std::string> checkSceneAndPanels(const BehaviourRegistry& registry, const std::string& assetsDir,
                                              int index, const SceneDesc& desc);
 
-// `game` registers the behaviour types to check against (the game's own by default).
-std::vector<SceneFault> checkScenes(const std::string& assetsDir, const GameRegistration& game = {});
+// Every scene of the table that `game` registers, against the behaviour types it registers.
+std::vector<SceneFault> checkScenes(const std::string& assetsDir, const GameRegistration& game);
 
 }  // namespace loaf

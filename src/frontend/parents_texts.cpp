@@ -3,8 +3,6 @@
 #include <array>
 #include <cctype>
 
-#include "platform/engine/engine.hpp"
-
 namespace loaf {
 namespace {
 

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "platform/engine/engine.hpp"
+#include "platform/engine/screen_marks.hpp"
 #include "platform/services/ad_service.hpp"
 
 namespace loaf {
@@ -361,13 +362,14 @@ void SceneDrawer::drawOverlay(Engine& e, Painter& p) {
   const World& world = e.world();
   const float px = std::max(12.0f, e.pixelsPerUnit() * 0.2f);
   const float thick = std::max(1.0f, std::round(e.pixelsPerUnit() / 72.0f));
+  const SceneObject dropAt = dropZone(e);
   for (SceneObject h : world.all()) {
     const Object* o = world.get(h);
     if (!(o->sprite || o->text || o->collider) || !world.activeInHierarchy(h)) continue;
     const Rect r = world.bounds(h);
     const Vec3 a = e.worldToScreen({r.min.x, r.max.y, 0});
     const Vec3 b = e.worldToScreen({r.max.x, r.min.y, 0});
-    const bool zone = o->name == "rect1";
+    const bool zone = h == dropAt;
     if (zone) p.fill(Quad::rect(a.x, a.y, b.x, b.y), Color{0.2f, 0.9f, 0.3f, 0.3f});
     outline(p, a.x, a.y, b.x, b.y, thick, zone ? Color{0.1f, 0.6f, 0.2f, 1} : Color{0.9f, 0.1f, 0.6f, 0.9f});
     const int order = o->sprite ? o->sprite->order : (o->text ? o->text->order : 0);

@@ -340,12 +340,21 @@ Face::Face(const BehaviourSettings& s) {
   breatheSeconds = static_cast<float>(s.number("breatheSeconds", breatheSeconds));
 }
 
+// The engine's own behaviours answer to the engine, not to the game's Stage operations.
+struct EngineBehaviours {
+  static Answers& of(Stage& stage) { return stage.engine().answers(); }
+};
+
 void NotYet::start() {
-  stage().engine().answers().addNotYet(object(), id());
+  EngineBehaviours::of(stage()).addNotYet(object(), id());
 }
 
 void Face::start() {
-  stage().engine().answers().addFace(object(), id());
+  EngineBehaviours::of(stage()).addFace(object(), id());
+}
+
+BehaviourRegistry::BehaviourRegistry() {
+  registerAnswerBehaviours(*this);
 }
 
 void registerAnswerBehaviours(BehaviourRegistry& r) {

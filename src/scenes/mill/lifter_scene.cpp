@@ -64,7 +64,7 @@ Sequence Script_11::rideAndFetch(std::string k, std::string n, void (StageContro
                 .time = 1,
                 .ease = EaseCurve::linear,
                 .local = true,
-                .oncomplete = "pauseWheels",
+                .oncomplete = &Script_11::pauseWheels,
                 .oncompletetarget = self()});
   co_await wait(0.5);
   tweenMove("lifter", {.x = -8.29, .time = 2, .ease = EaseCurve::linear});
@@ -90,7 +90,7 @@ Sequence Script_11::placeStack3() {
                        .time = 1,
                        .ease = EaseCurve::linear,
                        .local = true,
-                       .oncomplete = "pauseWheels",
+                       .oncomplete = &Script_11::pauseWheels,
                        .oncompletetarget = self()});
   co_await wait(0.5);
   tweenMove("lifter", {.x = -8.29, .time = 2, .ease = EaseCurve::linear});

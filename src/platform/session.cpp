@@ -51,6 +51,16 @@ Session::Session(const SessionConfig& config, AudioOut* audio) {
   if (config.prefsFile.empty()) {
     prefs_ = std::make_unique<MemoryPrefStore>();
   } else {
+    // The file is made when the game first saves, its folder never: a folder that is not there is a
+    // slip of the command line, said at once rather than found out at the first save.
+    const std::filesystem::path folder = std::filesystem::path(config.prefsFile).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+      throw SessionError(config.prefsFile + ": " +
+                         (std::filesystem::exists(folder, ec) ? folder.string() + " is not a folder"
+                                                              : "no folder " + folder.string()) +
+                         " to keep the preferences in");
+    }
     prefs_ = std::make_unique<FilePrefStore>(config.prefsFile, [](const std::string& message) {
       std::fprintf(stderr, "loaf: warning: %s\n", message.c_str());
     });

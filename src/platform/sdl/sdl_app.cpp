@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "platform/sdl/mixer_audio.hpp"
 #include "platform/sdl/sdl_host.hpp"
 #include "platform/sdl/software_target.hpp"
+#include "platform/services/pref_store.hpp"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/browser_loop.hpp"
 #endif
@@ -269,12 +271,18 @@ bool renderToPng(Engine& engine, const std::string& file, std::string& error) {
   return kept.target->savePng(file, error);
 }
 
-std::string defaultPrefsFile() {
-#ifdef __EMSCRIPTEN__
+std::string defaultPrefsFile(std::string& problem) {
+#if defined(__EMSCRIPTEN__)
+  (void)problem;
   return browserPrefsFile();
+#elif defined(__unix__)
+  return userPrefsFile(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), problem);
 #else
   char* dir = SDL_GetPrefPath("FieldToLoaf", "field-to-loaf");
-  if (!dir) return {};
+  if (!dir) {
+    problem = SDL_GetError();
+    return {};
+  }
   std::string file = std::string(dir) + "prefs.json";
   SDL_free(dir);
   return file;
@@ -286,7 +294,16 @@ int runWindow(const Options& options, const char* argv0, const GameRegistration&
   w.session.registerGame = game;
   w.session.assetsDir = findAssetsDir(argv0);
   w.session.settingsFile = options.settingsFile;
-  w.session.prefsFile = options.prefsFile ? *options.prefsFile : defaultPrefsFile();
+  if (options.prefsFile) {
+    w.session.prefsFile = *options.prefsFile;
+  } else {
+    std::string problem;
+    w.session.prefsFile = defaultPrefsFile(problem);
+    if (w.session.prefsFile.empty()) {
+      std::fprintf(stderr, "loaf: warning: the game's choices will not be kept after it closes: %s\n",
+                   problem.c_str());
+    }
+  }
   w.session.ads = options.ads;
   w.session.seed = options.seed;
   w.scene = options.scene;
@@ -301,6 +318,8 @@ int runWindow(const Options& options, const char* argv0, const GameRegistration&
   // The page owns the loop: the game goes on in its callbacks after this returns.
   return runInBrowser(w);
 #else
+  // Past a file-size limit a save fails (and is reported) instead of the system killing the game.
+  std::signal(SIGXFSZ, SIG_IGN);
   SdlApp app;
   std::string error;
   int status = 0;

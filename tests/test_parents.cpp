@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/screen_marks.hpp"
 #include "frame/scene_behaviour.hpp"
 #include "frontend/parents_texts.hpp"
 #include "platform/draw.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/engine/screen_marks.hpp"
 #include "platform/sdl/software_target.hpp"
 #include "platform/services/settings.hpp"
 #include "scene_rig.hpp"
@@ -115,6 +115,21 @@ TEST(ParentalGate, LettingGoEarlySlidingOffOrClosingNeverOpensThePage) {
   }
 }
 
+// A gate that goes with its scene (the scene changed under it, a finger still on it) was not answered:
+// it was neither cancelled nor passed, and nothing it guarded happens.
+TEST(ParentalGate, AGateThatGoesWithItsSceneIsNeitherCancelledNorPassed) {
+  for (const char* finger : {"", "press 0 -1.1\nwait 0.5\n"}) {
+    SCOPED_TRACE(*finger ? "held" : "not touched");
+    GateRig g;
+    g.run(std::string(finger) + "load 2\nwait 0.2\nrelease\nwait 3.5");
+    EXPECT_TRUE(g.has("start 2"));
+    EXPECT_FALSE(g.find("gateHold").valid());
+    EXPECT_FALSE(g.has("gate cancelled"));
+    EXPECT_FALSE(g.has("gate passed"));
+    EXPECT_FALSE(g.anyStartingWith("url "));
+  }
+}
+
 TEST(ParentalGate, AChildsBashingNeverPassesIt) {
   GateRig g;
   // Quick taps and short holds on the spot, the ring, the card and the shade, and presses that start
@@ -191,7 +206,7 @@ TEST(ParentalGate, TheRatingIsRecordedOnlyOnceAGrownUpIsThrough) {
     EXPECT_EQ(g.anyStartingWith("url "), held);
     if (held) {
       EXPECT_EQ(g.after("gate passed", 2),
-                (std::vector<std::string>{"pref IsRated 1", "url " + g.stage().settings().appDetailsPage()}));
+                (std::vector<std::string>{"url " + g.stage().settings().appDetailsPage(), "pref IsRated 1"}));
     }
   }
 }

@@ -84,9 +84,7 @@ Session::Session(const SessionConfig& config, AudioOut* audio) {
   services.audio = audio;
   if (const char* env = std::getenv("LOAF_LANGUAGE"); env && *env) services.languages.emplace_back(env);
   for (const std::string& l : config.languages) services.languages.push_back(l);
-  services.openUrl = [this](const std::string& url) {
-    if (openUrl) openUrl(url);
-  };
+  services.openUrl = [this](const std::string& url) { return !openUrl || openUrl(url); };
   engine_ = std::make_unique<Engine>(ec, registry_, services);
 }
 

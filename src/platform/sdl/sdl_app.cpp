@@ -83,6 +83,7 @@ bool SdlApp::init(const WindowOptions& o, std::string& error, int& status) {
   ws.height = o.height;
   ws.fullscreen = o.fullscreen;
   ws.paced = o.paced;
+  ws.openUrl = o.openUrl;
   ws.artDir = config.assetsDir + "/art";
   ws.soundDir = config.assetsDir + "/sound";
   ws.fontFile = findFontFile(config.assetsDir, o.argv0);
@@ -132,7 +133,7 @@ bool SdlApp::init(const WindowOptions& o, std::string& error, int& status) {
   const Viewport vp = fitViewport(w, h);
   if (vp.width != e.viewportWidth() || vp.height != e.viewportHeight()) e.setViewport(vp.width, vp.height);
   audio_->setMaster(session_->settings().volume, session_->settings().mute);
-  session_->openUrl = [this](const std::string& url) { host_->openUrl(url); };
+  session_->openUrl = [this](const std::string& url) { return host_->openUrl(url); };
   app_ = std::make_unique<App>(*host_, e, o.app);
   return true;
 }

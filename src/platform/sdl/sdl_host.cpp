@@ -13,7 +13,7 @@
 #include <link.h>
 #endif
 #if defined(__EMSCRIPTEN__)
-#include <emscripten.h>
+#include "platform/web/browser_loop.hpp"
 #elif defined(__linux__)
 #include <fcntl.h>
 #include <spawn.h>
@@ -317,18 +317,7 @@ bool SdlHost::openUrl(const std::string& url) {
   std::string why;
   bool opened = false;
 #if defined(__EMSCRIPTEN__)
-  // The page's own window.open: null when the browser kept the page from opening (a blocked pop-up).
-  opened = EM_ASM_INT(
-               {
-                 var page = window.open(UTF8ToString($0), "_blank");
-                 if (!page) return 0;
-                 try {
-                   page.opener = null;
-                 } catch (e) {
-                 }
-                 return 1;
-               },
-               url.c_str()) != 0;
+  opened = openInBrowser(url);
   if (!opened) why = "the browser did not open it";
 #elif defined(__linux__)
   // xdg-open hands the page to the desktop's browser and ends, with a status other than 0 when it

@@ -231,6 +231,40 @@ TEST(LoadingScene, TheDotsSettleInARowAfterTheWord) {
   }
 }
 
+// The truck brings what the coming chapter starts from, and which load it is changes nothing the
+// trace shows: every visit plays out the same.
+TEST(LoadingScene, TheTruckBringsWhatTheComingChapterStartsFrom) {
+  struct Visit {
+    int adCount;  // as the scene finds it
+    const char* load;
+  };
+  const Visit visits[] = {{0, "seedlingLoad"}, {1, "flourLoad"}, {2, "breadLoad"}};
+  std::vector<std::string> firstVisit;
+  for (const Visit& v : visits) {
+    SCOPED_TRACE(v.load);
+    Game g(1);
+    g.game().adCount = v.adCount;
+    const double start = g.started();
+    g.at(4.4);
+    const Rect truck = g.stage().getBounds(g.find("truck"));
+    for (const char* load : {"seedlingLoad", "flourLoad", "breadLoad"}) {
+      const Vec3 at = g.pos(load);
+      const bool onTheBed =
+          at.x > truck.min.x && at.x < truck.max.x && at.y > truck.min.y && at.y < truck.max.y;
+      EXPECT_EQ(onTheBed, std::string(load) == v.load) << load;
+      if (!onTheBed) {
+        EXPECT_LT(at.y, -10) << load << " in sight";
+      }
+    }
+    std::vector<std::string> events;
+    for (std::size_t i = 0; i < g.lines.size(); ++i) {
+      if (g.timeOf(i) >= start) events.push_back(g.event(i));
+    }
+    if (firstVisit.empty()) firstVisit = events;
+    EXPECT_EQ(events, firstVisit);
+  }
+}
+
 // --- End -----------------------------------------------------------------------------------------
 
 TEST(EndScene, ItsButtonsAreDeadForSixSecondsThenLeadHomeOrToAReplay) {

@@ -462,8 +462,8 @@ void playWatching(Field& g, const Shown& s, Look look) {
   ASSERT_TRUE(g.enabled("nextButton"));
 }
 
-// Scenes 0 to 7 play under the banner: nothing live, no hint, no burst's start and nothing of the sky
-// the child watches lies in its strip at any moment. (The end scene has no banner.)
+// Scenes 0 to 7 play under the banner: nothing live, no hint, no burst's start and nothing the child
+// watches in the sky lies in its strip at any moment. (The end scene has no banner.)
 TEST(InView, NothingThatMattersLiesUnderTheBannersStrip) {
   for (const Shown& s : shownScenes()) {
     if (s.scene > 7) continue;
@@ -480,9 +480,9 @@ TEST(InView, NothingThatMattersLiesUnderTheBannersStrip) {
         const std::string& n = obj.name;
         const bool live = obj.button && obj.button->enabled && visible(g, o);
         const bool held = obj.collider && obj.collider->enabled;
-        const bool sky =
+        const bool watched =
             n == "hand" || n.rfind("sun", 0) == 0 || n.rfind("bird", 0) == 0 || n.rfind("cloud", 0) == 0;
-        if ((live || held || (sky && visible(g, o))) && g.bounds(n).max.y > kUnderBanner) note(n);
+        if ((live || held || (watched && visible(g, o))) && g.bounds(n).max.y > kUnderBanner) note(n);
         if (obj.emitter && obj.emitter->playing &&
             g.pos(n).y + obj.emitter->desc.areaHeight / 2 > kUnderBanner) {
           note(n + " (its burst)");

@@ -51,7 +51,7 @@ inline const std::vector<SoundDef>& catalog() {
       {"tap.wav", "a tap on the interface", kEffectRate, false, kEffectLufs, 0.08, 0.08, tap, nullptr},
       {"pop.wav", "a bubbly pop for particles", kEffectRate, false, kEffectLufs, 0.15, 0.15, pop, nullptr},
       {"whoosh.wav", "something sliding in", kEffectRate, false, kEffectLufs, 0.4, 0.4, whoosh, nullptr},
-      {"music.wav", "the background tune, looped", kMusicRate, true, kMusicLufs, 24.0, 32.0, nullptr, music},
+      {"music.wav", "the background tune, looped", kMusicRate, true, kMusicLufs, 57.6, 57.6, nullptr, music},
   };
   return kSounds;
 }

@@ -521,6 +521,47 @@ TEST(InView, EveryActorEndsInsideTheNarrowestScreenOnEveryShape) {
   }
 }
 
+// --- Toys --------------------------------------------------------------------------------------
+
+// A tap on what lies around the task answers at once, in the middle of the scene's script, and leaves
+// the control alone: one of each kind of toy the chapter places, where a child would find it.
+TEST(FieldToys, WhatLiesAroundTheTaskAnswersATap) {
+  struct Case {
+    int scene;
+    double at;
+    const char* toy;
+  };
+  const Case cases[] = {
+      {0, 1.2, "sun"},
+      {1, 1.0, "windmillSails"},
+      {2, 0.5, "scarecrow"},
+      {2, 0.5, "mole1"},
+      {2, 0.5, "truck_1"},
+      {3, 0.5, "barn"},
+      {3, 0.5, "hen1"},
+      {3, 0.5, "hay"},
+      {4, 0.5, "worm2"},
+      {4, 0.5, "truck2"},
+      {5, 0.5, "sprout5"},
+      {5, 0.5, "water"},
+      {6, 0.5, "sprout6"},
+      {7, 5.0, "wheat_6"},
+      {7, 1.0, "cloud2"},
+      {20, 6.5, "street_bakery"},
+      {20, 6.5, "street_house3"},
+      {20, 6.5, "truck"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("scene " + std::to_string(c.scene) + ", " + c.toy);
+    Field g(c.scene);
+    g.at(c.at);
+    const std::size_t from = g.lines.size();
+    g.run(std::string("tap ") + c.toy + "\nwait 0.1");
+    EXPECT_TRUE(g.indexOf(std::string("toy ") + c.toy, from));
+    EXPECT_FALSE(g.anyStartingWith("step ", from)) << "a toy's tap reached a control";
+  }
+}
+
 // --- The chapter ---------------------------------------------------------------------------------
 
 TEST(FieldScenes, FromTheTitleThroughTheLoadingSceneAndTheWholeFieldToTheMill) {

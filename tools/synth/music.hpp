@@ -19,8 +19,8 @@
 
 namespace loaf::synth {
 
-// The effects' rate: the tune is soft and mostly low, and twice the length fits the same bytes.
-inline constexpr double kMusicRate = 22050.0;
+// The tune is soft and mostly low: at 16 kHz twice its old length takes the bytes the old one took.
+inline constexpr double kMusicRate = 16000.0;
 inline constexpr double kMusicBpm = 100.0;
 inline constexpr int kMusicBars = 24;
 // Where the ocarina takes the tune.

@@ -278,6 +278,30 @@ TEST(DrawOrder, ParticlesDrawAtTheirEmittersOrder) {
             (std::vector<std::string>{"below.svg", "spark.svg", "spark.svg", "spark.svg", "above.svg"}));
 }
 
+// Confetti stays in its own bright colour for most of its life and only then fades into the last one.
+TEST(ParticleColour, KeepsItsStartColourUntilItsFadeBegins) {
+  struct Moment {
+    int frames;  // at 60 a second; the particle is born in the first and lives one second
+    Color seen;
+  };
+  const Moment moments[] = {{31, {1, 0, 0, 1}}, {45, {1, 0, 0, 1}}, {55, {1, 0.6f, 0.6f, 0.4f}}};
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.frames);
+    Rig rig;
+    rig.loadText(R"({"objects": [{"name": "confetti", "particles": {"sprite": "spark.svg", "burst": 1,
+      "lifetime": [1, 1], "fade": 0.25, "colors": [[1, 0, 0, 1], [1, 1, 1, 0]], "playOnCreate": true}}]})");
+    for (int i = 0; i < m.frames; ++i) rig.engine->frame();
+    NullPainter p;
+    SceneDrawer().draw(*rig.engine, p);
+    const auto drawn = p.of(NullPainter::Call::Kind::image);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_NEAR(drawn[0].color.r, m.seen.r, 0.03);
+    EXPECT_NEAR(drawn[0].color.g, m.seen.g, 0.03);
+    EXPECT_NEAR(drawn[0].color.b, m.seen.b, 0.03);
+    EXPECT_NEAR(drawn[0].color.a, m.seen.a, 0.03);
+  }
+}
+
 TEST(SpriteGeometry, PivotSizeParentScaleAndMirroring) {
   Rig rig;  // 640 x 360: 36 pixels a unit, the origin at (320, 180)
   rig.loadText(R"({"objects": [

@@ -200,7 +200,9 @@ void drawParticles(const Engine& e, const Camera& cam, const Emitter& em, Painte
   for (const Particle& pt : em.particles) {
     const float f = pt.life > 0.0f ? std::clamp(pt.age / pt.life, 0.0f, 1.0f) : 1.0f;
     const float size = lerp(d.sizeStart, d.sizeEnd, f);
-    const Color c = lerp(pt.color, last, f);
+    const float held = 1.0f - d.fade;
+    const float turned = f <= held ? 0.0f : (d.fade > 0.0f ? (f - held) / d.fade : 1.0f);
+    const Color c = lerp(pt.color, last, turned);
     if (size <= 0.0f || c.a <= 0.0f) continue;
     // The larger side of the art is the particle's size.
     const float w = aspect >= 1.0f ? size : size * aspect;

@@ -10,6 +10,7 @@
 
 #include "dsp.hpp"
 #include "effects.hpp"
+#include "field.hpp"
 #include "loudness.hpp"
 #include "music.hpp"
 #include "toys.hpp"
@@ -52,7 +53,7 @@ inline const std::vector<SoundDef>& catalog() {
       {"tap.wav", "a tap on the interface", kEffectRate, false, kEffectLufs, 0.08, 0.08, tap, nullptr},
       {"pop.wav", "a bubbly pop for particles", kEffectRate, false, kEffectLufs, 0.15, 0.15, pop, nullptr},
       {"whoosh.wav", "something sliding in", kEffectRate, false, kEffectLufs, 0.4, 0.4, whoosh, nullptr},
-      {"music.wav", "the background tune, looped", kMusicRate, true, kMusicLufs, 24.0, 32.0, nullptr, music},
+      {"music.wav", "the background tune, looped", kMusicRate, true, kMusicLufs, 57.6, 57.6, nullptr, music},
       // What answers a touch.
       {"toy_boing.wav", "a toy that hops or bounces", kEffectRate, false, kEffectLufs, 0.45, 0.45, toyBoing,
        nullptr},
@@ -69,6 +70,11 @@ inline const std::vector<SoundDef>& catalog() {
       {"notyet.wav", "a control that is not live yet", kEffectRate, false, kEffectLufs, 0.3, 0.3, notYet,
        nullptr},
       {"plop.wav", "a good drop", kEffectRate, false, kEffectLufs, 0.26, 0.26, plop, nullptr},
+      // The field's own.
+      {"toy_moo.wav", "the cow in the barn", kEffectRate, false, kEffectLufs, 0.9, 0.9, toyMoo, nullptr},
+      {"toy_cluck.wav", "a hen", kEffectRate, false, kEffectLufs, 0.55, 0.55, toyCluck, nullptr},
+      {"fanfare.wav", "the end of a play-through", kEffectRate, false, kEffectLufs, 1.9, 1.9, fanfare,
+       nullptr},
   };
   return kSounds;
 }

@@ -279,6 +279,7 @@ ParticleDesc readParticles(const json& j, const std::string& path, const std::st
     for (std::size_t i = 0; i < c.size(); ++i)
       p.colors.push_back(r.toColor(c[i], r.at("colors") + "/" + std::to_string(i)));
   }
+  p.fade = r.number("fade", p.fade, 0.0f, 1.0f);
   if (r.pair("area", p.areaWidth, p.areaHeight)) {
     p.areaWidth = std::fabs(p.areaWidth);
     p.areaHeight = std::fabs(p.areaHeight);

@@ -92,7 +92,10 @@ struct ParticleDesc {
   float sizeStart = 0.3f, sizeEnd = 0.05f;
   float spinMin = -180.0f, spinMax = 180.0f;
   std::vector<Color> colors{Color{}, Color{1, 1, 1, 0}};  // over life; random start colour among all but last
-  float areaWidth = 0.0f, areaHeight = 0.0f;              // spawn area around the object
+  // The closing part of a particle's life in which it turns into the last colour; before that it keeps
+  // its start colour, so a confetti strip stays bright until it fades.
+  float fade = 1.0f;
+  float areaWidth = 0.0f, areaHeight = 0.0f;  // spawn area around the object
   bool playOnCreate = false;
 };
 

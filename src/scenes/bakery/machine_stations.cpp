@@ -106,6 +106,7 @@ Sequence MachineStation::pauseWheel() {
   co_await wait(0.5);
   resumeWheels();
   tweenMove(s.carrier, {.x = s.carrierX[k], .time = s.moveTime[k], .ease = EaseCurve::linear});
+  keepFinishedInView(k);
   co_await wait(s.moveTime[k]);
   pauseWheels();
   if (item < 3) {
@@ -113,6 +114,20 @@ Sequence MachineStation::pauseWheel() {
     show("ind1");
   } else {
     finalCelebrations2();
+  }
+}
+
+// The carrier's stops would take the finished items off the screen's right edge. Each finished item rides
+// instead to its own place at the end of the belt ("rest1" for the first) over the carrier's move, and
+// from then on moves against the carrier, so it waits there in view.
+void MachineStation::keepFinishedInView(std::size_t worked) {
+  const Station& s = station_;
+  for (std::size_t done = 0; done <= worked; ++done) {
+    const double restX = getPosition(kRests[done]).x;
+    tweenMove(s.items[done], {.x = restX - s.carrierX[worked],
+                              .time = s.moveTime[worked],
+                              .ease = EaseCurve::linear,
+                              .local = true});
   }
 }
 

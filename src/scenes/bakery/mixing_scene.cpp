@@ -87,6 +87,8 @@ Sequence Script_14::pauseWheel() {
   } else if (count == 4) {
     tweenStop("btnWheel4");
     tweenScale("floorLayer", {.y = 0, .time = 3, .ease = EaseCurve::linear});
+    // The flour gives way to the dough in the same place: the scene ends with dough in the bowl.
+    tweenScale("doughLayer", {.y = 1, .time = 3, .ease = EaseCurve::linear});
     co_await wait(1);
     finalCelebrations2();
   }
@@ -108,6 +110,8 @@ Sequence Script_14::dropWater() {
   co_await wait(3);
   stopParticles("waterParticles");
   stopSound("pourSound");
+  // Stood up again before it slides home, so it leaves upright.
+  tweenRotate("water", {.z = 0, .time = 0.5, .ease = EaseCurve::linear});
   co_await wait(0.5);
   tweenMove("water", {.x = 6, .time = 1, .ease = EaseCurve::linear});
   co_await wait(1);
@@ -133,6 +137,7 @@ Sequence Script_14::dropOil() {
   co_await wait(3);
   stopSound("pourSound");
   stopParticles("oilParticles");
+  tweenRotate("oil", {.z = 0, .time = 0.5, .ease = EaseCurve::linear});
   co_await wait(1.2);
   tweenMove("oil", {.x = -6, .time = 1.5, .ease = EaseCurve::linear});
   co_await wait(1);

@@ -2,6 +2,7 @@
 // through real taps and drags, checked against the trace and against where things end up on screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -10,8 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/backend.hpp"
 #include "platform/headless/autoplay.hpp"
 #include "scene_rig.hpp"
+#include "scenes/bakery/sounds.hpp"
 #include "temp_dir.hpp"
 
 namespace loaf {
@@ -814,6 +817,52 @@ TEST(BakeryChapter, EveryActorEndsInsideTheFourThreeAreaOnEveryShape) {
         }
       }
     }
+  }
+}
+
+// --- Every action is heard at once --------------------------------------------------------------------
+
+// Every sound start, with the frame it was asked for in.
+struct Ear : AudioOut {
+  const Engine* engine = nullptr;
+  std::vector<std::pair<std::uint64_t, std::string>> starts;
+  void play(std::uint64_t, const SoundDesc& s) override {
+    if (engine && !s.music) starts.emplace_back(engine->platformFrames(), s.clip);
+  }
+  void stop(std::uint64_t) override {}
+  void pauseAll() override {}
+  void resumeAll() override {}
+};
+
+// A tap on a live control, or a good drop, starts a sound in its own frame, in every scene of the chapter.
+TEST(BakeryChapter, EveryLiveTapAndEveryDropIsHeardInItsFrame) {
+  for (const BakeryScene& b : kBakeryScenes) {
+    SCOPED_TRACE("scene " + std::to_string(b.scene));
+    Ear ear;
+    SceneRig g(b.scene, {.audio = &ear});
+    ear.engine = &g.e();
+    g.run("pref IsRated 1");
+    g.run(playThrough(b.scene));
+    int actions = 0;
+    for (std::size_t i = 0; i < g.lines.size(); ++i) {
+      const std::string ev = g.event(i);
+      const bool liveTap = ev.rfind("tap ", 0) == 0 && ev.find(" ignored") == std::string::npos;
+      const bool drop = ev == "step scene_20 placeBread";
+      if (!liveTap && !drop) continue;
+      ++actions;
+      const bool heard = std::any_of(ear.starts.begin(), ear.starts.end(),
+                                     [&](const auto& s) { return s.first == g.platformFrameOf[i]; });
+      EXPECT_TRUE(heard) << ev << " at " << g.timeOf(i);
+    }
+    EXPECT_GE(actions, 3);
+  }
+}
+
+// The sounds the bakery's controllers play by name are shipped.
+TEST(BakeryChapter, EverySoundItPlaysIsThere) {
+  for (const char* clip : bakery::kAllSounds) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(LOAF_SOURCE_ASSETS) / "sound" / clip))
+        << clip;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "scenes/bakery/machine_stations.hpp"
 
 #include "platform/services/pref_store.hpp"
+#include "scenes/bakery/sounds.hpp"
 
 namespace loaf {
 namespace {
@@ -15,7 +16,8 @@ const Station kStamping{.carrier = "Dough",
                         .stampingSound = true,
                         .waitAfterFrame = 0.5,
                         .carrierX = {2.98, 6.04, 11.83},
-                        .moveTime = {1, 1, 1}};
+                        .moveTime = {1, 1, 1},
+                        .startSound = bakery::kMachineStarts};
 
 const Station kBaking{.carrier = "Dough",
                       .entryX = -0.08,
@@ -27,7 +29,8 @@ const Station kBaking{.carrier = "Dough",
                       .stampingSound = false,
                       .waitAfterFrame = 1.5,
                       .carrierX = {2.67, 5.41, 11.83},
-                      .moveTime = {1, 1, 1}};
+                      .moveTime = {1, 1, 1},
+                      .startSound = bakery::kOvenLights};
 
 const Station kSlicing{.carrier = "Dough",
                        .entryX = -3.39,
@@ -39,7 +42,8 @@ const Station kSlicing{.carrier = "Dough",
                        .stampingSound = true,
                        .waitAfterFrame = 1.5,
                        .carrierX = {0.03, 3.67, 10},
-                       .moveTime = {1, 1, 1}};
+                       .moveTime = {1, 1, 1},
+                       .startSound = bakery::kMachineStarts};
 
 const Station kPacking{.carrier = "Bread",
                        .entryX = 0,
@@ -51,7 +55,8 @@ const Station kPacking{.carrier = "Bread",
                        .stampingSound = true,
                        .waitAfterFrame = 1.5,
                        .carrierX = {3.57, 7.07, 13.5},
-                       .moveTime = {1, 1, 1.5}};
+                       .moveTime = {1, 1, 1.5},
+                       .startSound = bakery::kMachineStarts};
 
 }  // namespace
 
@@ -85,6 +90,7 @@ void MachineStation::btnMachine() {
   hide("ind1");
   tweenRotate("btnMachine", {.z = -1500, .speed = 200, .ease = EaseCurve::linear});
   startSequence(&MachineStation::pauseWheel);
+  stage().playEffect(station_.startSound);
 }
 
 Sequence MachineStation::pauseWheel() {

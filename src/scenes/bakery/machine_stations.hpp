@@ -22,6 +22,7 @@ struct Station {
   double waitAfterFrame = 0;
   std::array<double, 3> carrierX{};  // after items 1, 2 and 3
   std::array<double, 3> moveTime{};  // of those moves, and the wait after each
+  const char* startSound = "";       // heard the moment the button is pressed
 };
 
 class MachineStation : public StageController {

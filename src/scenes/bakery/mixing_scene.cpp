@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frame/attention_effects.hpp"
+#include "scenes/bakery/sounds.hpp"
 
 namespace loaf {
 
@@ -54,6 +55,7 @@ void Script_14::turnWheel(int wheel) {
   hide("ind" + n);
   tweenRotate("btnWheel" + n, {.z = -1500, .speed = 200, .ease = EaseCurve::linear});
   startSequence(&Script_14::pauseWheel);
+  stage().playEffect(bakery::kWheelClick);
 }
 
 Sequence Script_14::pauseWheel() {
@@ -100,6 +102,7 @@ void Script_14::btnWater() {
   tweenStop("water");
   setLocalScale("water", {1, 1, 0});
   startSequence(&Script_14::dropWater);
+  stage().playEffect(bakery::kLiftVessel);
 }
 
 Sequence Script_14::dropWater() {
@@ -127,6 +130,7 @@ void Script_14::btnOil() {
   tweenStop("oil");
   setLocalScale("oil", {1, 1, 0});
   startSequence(&Script_14::dropOil);
+  stage().playEffect(bakery::kLiftVessel);
 }
 
 Sequence Script_14::dropOil() {

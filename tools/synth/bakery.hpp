@@ -1,6 +1,6 @@
 // The bakery's own one-shots, rendered at 22050 Hz before levelling like the other effects: the turn
-// of a wheel, a machine waking, the oven lighting, dough landing on the belt, the bread knives and the
-// bag being tied.
+// of a wheel, a machine waking, the oven lighting, dough landing on the belt, the bread knives, the
+// bag being tied, and the bakery's cat.
 #pragma once
 
 #include <algorithm>
@@ -167,6 +167,34 @@ inline Buffer packing() {
     return 0.9 * strike(t, 0.003, 0.05) * sine(ph.tick(f, rate));
   });
   addBell(out, rate, 0.42, 1568.0, 0.25);
+  return out;
+}
+
+// The bakery's cat, tapped: a small, friendly "mew" that rises and falls, its vowel opening from "ee" to
+// "ow" on a soft, slightly wobbling voice.
+inline Buffer catMeow() {
+  const double rate = kEffectRate;
+  const double length = 0.5;
+  Buffer out(samplesFor(length, rate), 0.0);
+  Phasor voice;
+  Phasor wobble;
+  Biquad f1;
+  Biquad f2;
+  Biquad soften(lowPass(rate, 4200.0, 0.7));
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const double x = t / length;
+    // The pitch climbs to the middle of the mew and sinks a little lower than it began.
+    const double pitch = 560.0 + 300.0 * std::sin(kPi * std::min(1.0, x * 1.3)) - 80.0 * x;
+    const double f = pitch * (1.0 + 0.012 * sine(wobble.tick(7.0, rate)));
+    const double p = voice.tick(f, rate);
+    const double src = softSaw(p, f, rate, 6000.0, 1.3);
+    const double open = riseCos(std::min(1.0, x * 1.6));
+    f1.set(bandPass(rate, 420.0 + 480.0 * open, 3.0));
+    f2.set(bandPass(rate, 2300.0 - 1100.0 * open, 4.0));
+    const double env = riseCos(t / 0.04) * (1.0 - riseCos((t - (length - 0.16)) / 0.16));
+    out[i] = soften.process(env * (f1.process(src) + 0.7 * f2.process(src)));
+  }
   return out;
 }
 

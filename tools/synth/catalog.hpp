@@ -64,6 +64,8 @@ inline const std::vector<SoundDef>& catalog() {
        slicing, nullptr},
       {"packing.wav", "a loaf bagged and tied with a bow", kEffectRate, false, kEffectLufs, 0.6, 0.6, packing,
        nullptr},
+      {"cat_meow.wav", "the bakery's cat, tapped", kEffectRate, false, kEffectLufs, 0.5, 0.5, catMeow,
+       nullptr},
       {"music.wav", "the background tune, looped", kMusicRate, true, kMusicLufs, 24.0, 32.0, nullptr, music},
       // What answers a touch.
       {"toy_boing.wav", "a toy that hops or bounces", kEffectRate, false, kEffectLufs, 0.45, 0.45, toyBoing,

@@ -143,7 +143,7 @@ TEST(Toys, TappedAgainEarlyItCarriesOnAndLaterItStartsAgain) {
 }
 
 // Over the toy, under it, and as the toy's own neighbour: a live control always takes the tap; so does a
-// panel that covers the toy, and there the toy stays still.
+// panel that covers the toy (the parental gate), and there the toy stays still.
 TEST(Toys, NeverTakeATapMeantForALiveControlAndStayStillUnderAPanel) {
   const std::string scene = R"({"objects": [
     {"name": "scene_6", "behaviours": [{"type": "ProbeController"}]},
@@ -152,8 +152,7 @@ TEST(Toys, NeverTakeATapMeantForALiveControlAndStayStillUnderAPanel) {
     {"name": "grab", "position": [4, 0], "sprite": {"art": "a.svg", "size": [1, 1], "order": -5}, "collider": {},
      "behaviours": [{"type": "Probe"}]},
     {"name": "truck", "position": [0, 0], "sprite": {"art": "truck.svg", "size": [12, 3]},
-     "behaviours": [{"type": "Toy", "answer": "honk"}]},
-    {"name": "gate", "ui": true, "active": false, "sprite": {"art": "card.svg", "size": [30, 20]}}
+     "behaviours": [{"type": "Toy", "answer": "honk"}]}
   ]})";
   Toybox b(scene);
   for (const char* control : {"over", "under"}) {
@@ -168,8 +167,12 @@ TEST(Toys, NeverTakeATapMeantForALiveControlAndStayStillUnderAPanel) {
 
   b.frames(60);
   b.trace.clear();
-  b.e().stage().setActive(b.find("gate"), true);
-  b.tapAt({2, 0, 0});
+  // The parental gate's card and its shade over the whole screen.
+  ASSERT_TRUE(b.e().spawn("parental_gate").valid());
+  b.frames(1);
+  // On the card clear of its keys, and on the shade beside the card.
+  b.tapAt({2, 1.2f, 0});
+  b.tapAt({5.8f, 0, 0});
   EXPECT_FALSE(b.traced("toy truck"));
   for (int f = 0; f < 20; ++f) {
     b.frames(1);

@@ -133,7 +133,8 @@ void registerClumsy(BehaviourRegistry& r) {
   r.behaviour<Hasty>("Hasty");
 }
 
-// Scene 2's place, held by the clumsy controller, and one art file.
+// Scene 2's place, held by the clumsy controller, and one art file; beside them the game's panels with
+// their art and sound, which every load reads.
 struct ClumsyAssets {
   fs::path dir = fs::temp_directory_path() / ("loaf_loud_" + std::to_string(::getpid()));
   explicit ClumsyAssets(const std::string& extra = "") {
@@ -144,6 +145,11 @@ struct ClumsyAssets {
     std::ofstream(dir / "art" / "a.svg")
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"/>";
     std::ofstream(dir / "sound" / "s.wav") << "RIFF";
+    fs::create_directory_symlink(LOAF_SOURCE_ASSETS "/panels", dir / "panels");
+    for (const char* folder : {"art", "sound"}) {
+      for (const auto& f : fs::directory_iterator(fs::path(LOAF_SOURCE_ASSETS) / folder))
+        fs::create_symlink(f.path(), dir / folder / f.path().filename());
+    }
     std::ofstream(dir / "scenes" / "scene_2.json") << R"({"objects": [
       {"name": "scene_3", "behaviours": [{"type": "script_3"}]},
       {"name": "nextButton", "sprite": {"art": "a.svg"}, "button": {"step": "nextButton"}},

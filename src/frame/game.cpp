@@ -38,7 +38,7 @@ void everyFrame(Stage& stage, std::vector<PointerEvent>& events) {
 
 void registerGameBehaviours(BehaviourRegistry& r) {
   r.gameState<GameManager>();
-  r.sceneCheck = checkSceneDesc;
+  r.sceneCheck = checkSceneAndPanels;
   r.everyFrame = everyFrame;
 
   // The frame.
@@ -46,6 +46,9 @@ void registerGameBehaviours(BehaviourRegistry& r) {
   r.behaviour<ButtonEffect>("ButtonEffect");
   r.behaviour<ScaleBtnEffect>("ScaleBtnEffect");
   r.behaviour<ParentalGate>("ParentalGate");
+  // The panels added at run time: the gate's card, and the plop of a button that asks while it rests.
+  r.panel("parental_gate", "ParentalGate");
+  r.panel("gate_not_yet");
 
   // The front-end scenes.
   r.controller<script_1>("script_1");

@@ -19,62 +19,136 @@ const Behaviour* builtBehaviour(const Engine& engine, const std::string& object,
   return nullptr;
 }
 
+// Every art and sound file the objects name is there.
+void checkFiles(const BehaviourRegistry& registry, const std::string& assetsDir, const SceneDesc& desc,
+                std::vector<std::string>& faults) {
+  namespace fs = std::filesystem;
+  auto fault = [&](const std::string& m) { faults.push_back(m); };
+  auto exists = [&](const std::string& folder, const std::string& file) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::path(assetsDir) / folder / file, ec);
+  };
+  for (const ObjectDesc& o : desc.objects) {
+    if (o.sprite) {
+      if (!o.sprite->art.empty() && !exists("art", o.sprite->art)) {
+        fault(desc.file + ": " + o.jsonPath + "/sprite/art: no art file \"" + o.sprite->art + "\"");
+      }
+      for (const auto& [frame, art] : o.sprite->frames) {
+        if (!exists("art", art))
+          fault(desc.file + ": " + o.jsonPath + "/sprite/frames/" + frame + ": no art file \"" + art + "\"");
+      }
+    }
+    if (o.sound && !exists("sound", o.sound->clip)) {
+      fault(desc.file + ": " + o.jsonPath + "/sound/clip: no sound file \"" + o.sound->clip + "\"");
+    }
+    // Files a placed behaviour names (a toy's sound), and what a face needs of its sprite.
+    for (const BehaviourDesc& b : o.behaviours) {
+      const BehaviourType* type = registry.find(b.type);
+      for (const FieldSpec& f : type ? type->fields : std::vector<FieldSpec>{}) {
+        if (f.folder.empty() || !b.settings.contains(f.name) || !b.settings[f.name].is_string()) continue;
+        const std::string file = b.settings[f.name].get<std::string>();
+        if (!exists(f.folder, file))
+          fault(desc.file + ": " + b.jsonPath + "/" + f.name + ": no " + f.folder + " file \"" + file + "\"");
+      }
+      if (b.type != "Face") continue;
+      if (!o.sprite) {
+        fault(desc.file + ": " + b.jsonPath + ": a Face needs a sprite on its object");
+      } else if (b.settings.contains("blink") && b.settings["blink"].is_string()) {
+        const std::string frame = b.settings["blink"].get<std::string>();
+        bool found = false;
+        for (const auto& [name, art] : o.sprite->frames) found = found || name == frame;
+        if (!found)
+          fault(desc.file + ": " + b.jsonPath + "/blink: the sprite has no frame \"" + frame + "\"");
+      } else if (!b.settings.contains("eyes")) {
+        fault(desc.file + ": " + b.jsonPath + ": a Face needs \"eyes\" or a \"blink\" frame");
+      }
+    }
+    if (o.particles && !exists("art", o.particles->sprite)) {
+      fault(desc.file + ": " + o.jsonPath + "/particles/sprite: no art file \"" + o.particles->sprite + "\"");
+    }
+  }
+}
+
+// What is wrong with one declared panel, each message naming the file.
+std::vector<std::string> checkPanel(const BehaviourRegistry& registry, const std::string& assetsDir,
+                                    const std::string& name) {
+  std::vector<std::string> faults;
+  auto fault = [&](const std::string& m) { faults.push_back(m); };
+  EngineConfig config;
+  config.assetsDir = assetsDir;
+  SceneDesc desc;
+  try {
+    desc = parseSceneFile(assetsDir + "/panels/" + name + ".json");
+  } catch (const SceneFileError& e) {
+    fault(e.what());
+    return faults;
+  }
+  checkFiles(registry, assetsDir, desc, faults);
+  // Added to an empty world of its own, as the game adds it to a scene.
+  Engine engine(config, registry, EngineServices{});
+  engine.onFault = [&](const std::string& m) { fault(desc.file + ": " + m); };
+  std::string error;
+  if (!engine.spawn(name, &error).valid()) {
+    fault(error);
+    return faults;
+  }
+  std::set<std::string> names;
+  std::set<std::string> tags;
+  for (const ObjectDesc& o : desc.objects) {
+    names.insert(o.name);
+    tags.insert(o.tags.begin(), o.tags.end());
+  }
+  for (const ObjectDesc& o : desc.objects) {
+    for (const BehaviourDesc& b : o.behaviours) {
+      const BehaviourType* bt = registry.find(b.type);
+      if (!bt) continue;
+      for (const std::string& need : bt->needsNames) {
+        if (!names.count(need)) fault(desc.file + ": " + b.type + " needs an object named \"" + need + "\"");
+      }
+      for (const std::string& need : bt->needsTags) {
+        if (!tags.count(need)) fault(desc.file + ": " + b.type + " needs objects tagged \"" + need + "\"");
+      }
+    }
+    if (!o.button) continue;
+    // A panel goes into any scene: its buttons name what they call.
+    if (o.button->target.empty()) {
+      fault(desc.file + ": " + o.jsonPath + "/button/target: a panel's button names its target");
+      continue;
+    }
+    const Object* t = engine.world().get(engine.world().findAny(o.button->target));
+    bool found = false;
+    for (std::size_t k = 0; t && k < t->behaviours.size(); ++k)
+      found = found || t->behaviours[k]->hasStep(o.button->step);
+    if (!found) {
+      fault(desc.file + ": " + o.jsonPath + "/button/step: \"" + o.button->step + "\" is not a step of \"" +
+            o.button->target + "\"");
+    }
+  }
+  return faults;
+}
+
 }  // namespace
+
+std::vector<std::string> checkPanels(const BehaviourRegistry& registry, const std::string& assetsDir) {
+  std::vector<std::string> faults;
+  for (const auto& [name, behaviour] : registry.panels()) {
+    for (std::string& m : checkPanel(registry, assetsDir, name)) faults.push_back(std::move(m));
+  }
+  return faults;
+}
+
+std::vector<std::string> checkSceneAndPanels(const BehaviourRegistry& registry, const std::string& assetsDir,
+                                             int index, const SceneDesc& desc) {
+  std::vector<std::string> faults = checkSceneDesc(registry, assetsDir, index, desc);
+  for (std::string& m : checkPanels(registry, assetsDir)) faults.push_back(std::move(m));
+  return faults;
+}
 
 std::vector<std::string> checkSceneDesc(const BehaviourRegistry& registry, const std::string& assetsDir,
                                         int index, const SceneDesc& desc) {
   std::vector<std::string> faults;
   auto fault = [&](const std::string& m) { faults.push_back(m); };
-  namespace fs = std::filesystem;
-  auto exists = [&](const std::string& folder, const std::string& file) {
-    std::error_code ec;
-    return fs::is_regular_file(fs::path(assetsDir) / folder / file, ec);
-  };
-  // Every art and sound file the scene names is there.
-  auto checkFiles = [&] {
-    for (const ObjectDesc& o : desc.objects) {
-      if (o.sprite) {
-        if (!o.sprite->art.empty() && !exists("art", o.sprite->art)) {
-          fault(desc.file + ": " + o.jsonPath + "/sprite/art: no art file \"" + o.sprite->art + "\"");
-        }
-        for (const auto& [frame, art] : o.sprite->frames) {
-          if (!exists("art", art))
-            fault(desc.file + ": " + o.jsonPath + "/sprite/frames/" + frame + ": no art file \"" + art +
-                  "\"");
-        }
-      }
-      if (o.sound && !exists("sound", o.sound->clip)) {
-        fault(desc.file + ": " + o.jsonPath + "/sound/clip: no sound file \"" + o.sound->clip + "\"");
-      }
-      // Files a placed behaviour names (a toy's sound), and what a face needs of its sprite.
-      for (const BehaviourDesc& b : o.behaviours) {
-        const BehaviourType* type = registry.find(b.type);
-        for (const FieldSpec& f : type ? type->fields : std::vector<FieldSpec>{}) {
-          if (f.folder.empty() || !b.settings.contains(f.name) || !b.settings[f.name].is_string()) continue;
-          const std::string file = b.settings[f.name].get<std::string>();
-          if (!exists(f.folder, file))
-            fault(desc.file + ": " + b.jsonPath + "/" + f.name + ": no " + f.folder + " file \"" + file +
-                  "\"");
-        }
-        if (b.type != "Face") continue;
-        if (!o.sprite) {
-          fault(desc.file + ": " + b.jsonPath + ": a Face needs a sprite on its object");
-        } else if (b.settings.contains("blink") && b.settings["blink"].is_string()) {
-          const std::string frame = b.settings["blink"].get<std::string>();
-          bool found = false;
-          for (const auto& [name, art] : o.sprite->frames) found = found || name == frame;
-          if (!found)
-            fault(desc.file + ": " + b.jsonPath + "/blink: the sprite has no frame \"" + frame + "\"");
-        } else if (!b.settings.contains("eyes")) {
-          fault(desc.file + ": " + b.jsonPath + ": a Face needs \"eyes\" or a \"blink\" frame");
-        }
-      }
-      if (o.particles && !exists("art", o.particles->sprite)) {
-        fault(desc.file + ": " + o.jsonPath + "/particles/sprite: no art file \"" + o.particles->sprite +
-              "\"");
-      }
-    }
-  };
+  auto checkFiles = [&] { loaf::checkFiles(registry, assetsDir, desc, faults); };
   if (index < 0 || index >= kSceneCount) {
     fault(desc.file + ": there is no scene " + std::to_string(index) + " in the scene table");
     return faults;
@@ -186,6 +260,11 @@ std::vector<SceneFault> checkScenes(const std::string& assetsDir, const GameRegi
                                            ", which does not exist"});
       }
     }
+  }
+  // The panels code adds at run time, before anyone needs one.
+  for (const auto& [name, behaviour] : registry.panels()) {
+    for (const std::string& m : checkPanel(registry, assetsDir, name))
+      faults.push_back({-1, "panel " + name + ": " + m});
   }
   for (const SceneEntry& entry : kScenes) {
     const int index = entry.index;

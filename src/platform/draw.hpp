@@ -105,7 +105,7 @@ struct Viewport {
 Viewport fitViewport(int drawableWidth, int drawableHeight);
 
 struct DrawOptions {
-  bool overlay = false;  // names, rectangles, drop zones, draw orders, running sequences
+  bool overlay = false;  // names, rectangles, drop zones, draw orders, toys' areas, running sequences
 };
 
 // Draws the engine's current frame.
@@ -114,7 +114,8 @@ class SceneDrawer {
   void draw(Engine& engine, Painter& painter, const DrawOptions& options = {});
 
  private:
-  void drawAds(Engine& engine, Painter& painter);
+  void drawBanner(Engine& engine, Painter& painter);
+  void drawAdCover(Engine& engine, Painter& painter);
   void drawOverlay(Engine& engine, Painter& painter);
 };
 

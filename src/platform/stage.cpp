@@ -98,6 +98,13 @@ void Stage::setColliderEnabled(SceneObject obj, bool on) {
   e_.trace().emit("collider", o->name, on);
 }
 
+void Stage::setAboveBanner(SceneObject obj, bool on) {
+  Object* o = e_.world().get(obj);
+  if (!o) return;
+  o->aboveBanner = on;
+  for (SceneObject c : o->children) setAboveBanner(c, on);
+}
+
 Behaviour* Stage::attach(SceneObject obj, const std::string& type) {
   return e_.attach(obj, type);
 }

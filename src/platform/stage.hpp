@@ -46,6 +46,8 @@ class Stage {
   void setSortingOrder(SceneObject obj, int order);
   int getSortingOrder(SceneObject obj) const;
   void setColliderEnabled(SceneObject obj, bool on);
+  // A screen-space panel and everything under it drawn above the advertising banner, or back under it.
+  void setAboveBanner(SceneObject obj, bool on);
   // Attaches a behaviour by its type name; it starts on the next frame. Returns it (nullptr if unknown).
   Behaviour* attach(SceneObject obj, const std::string& type);
   void detach(Behaviour* behaviour);  // takes effect at the end of the frame

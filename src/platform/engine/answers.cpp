@@ -138,8 +138,16 @@ bool inside(const World& w, SceneObject h, SceneObject root) {
 
 using Key = std::tuple<int, int, std::uint64_t>;
 
+// Where a tap reaches a toy: what it draws, or its own area around the middle of that.
+Rect areaOf(const Toy& toy, const Seen& s) {
+  if (!toy.area) return s.rect;
+  const Vec3 c = s.rect.centre();
+  return Rect{{c.x - toy.area->x / 2, c.y - toy.area->y / 2, 0},
+              {c.x + toy.area->x / 2, c.y + toy.area->y / 2, 0}};
+}
+
 Key keyOf(const Object& o, int order) {
-  return {o.ui ? 1 : 0, order, o.sceneOrder};
+  return {drawLayer(o), order, o.sceneOrder};
 }
 
 // A number in [0, 1) from a face's own random source.
@@ -391,12 +399,7 @@ Answers::Reach Answers::reachAt(const Vec3& p, SceneObject hit, SceneObject* who
     if (reach == Reach::nothing) return;
     const Seen s = seenOf(w, h);
     if (!s.any) return;
-    Rect area = reach == Reach::nudge ? w.hitRect(h) : s.rect;
-    if (toy && toy->area) {
-      const Vec3 c = s.rect.centre();
-      area = Rect{{c.x - toy->area->x / 2, c.y - toy->area->y / 2, 0},
-                  {c.x + toy->area->x / 2, c.y + toy->area->y / 2, 0}};
-    }
+    const Rect area = reach == Reach::nudge ? w.hitRect(h) : areaOf(*toy, s);
     if (!area.contains(p.x, p.y)) return;
     const Key key = keyOf(*o, s.order);
     if (!best.valid() || key > bestKey) {
@@ -411,6 +414,19 @@ Answers::Reach Answers::reachAt(const Vec3& p, SceneObject hit, SceneObject* who
     return Reach::nothing;
   if (who) *who = best;
   return bestReach;
+}
+
+bool Answers::toyArea(SceneObject obj, Rect& area) const {
+  const World& w = e_.world();
+  const Object* o = w.get(obj);
+  const Toy* toy = nullptr;
+  for (std::size_t k = 0; o && !toy && k < o->behaviours.size(); ++k)
+    toy = dynamic_cast<const Toy*>(o->behaviours[k].get());
+  if (!toy) return false;
+  const Seen s = seenOf(w, obj);
+  if (!s.any) return false;
+  area = areaOf(*toy, s);
+  return true;
 }
 
 bool Answers::press(const Vec3& p, SceneObject hit) {
@@ -636,7 +652,7 @@ void Answers::showHint() {
     a.ty = ay - s * ay;
     compose(target, a);
   }
-  const int layer = o->ui ? 1 : 0;
+  const int layer = drawLayer(*o);
   auto hand = [&](const Vec3& tip, float away, float alpha) {
     const float x0 = tip.x - kHandTipX * kHandWidth + away;
     const float y1 = tip.y + kHandTipY * kHandHeight - away;
@@ -645,6 +661,14 @@ void Answers::showHint() {
   };
   const Rect r = w.bounds(target);
   if (!hint_.carry) {
+    // The scene's own hand, already pointing at it, is hand enough.
+    const SceneObject own = w.find("hand");
+    if (visibleOnScreen(e_, own)) {
+      const Rect a = w.bounds(own);
+      const float gapX = std::max({0.0f, a.min.x - r.max.x, r.min.x - a.max.x});
+      const float gapY = std::max({0.0f, a.min.y - r.max.y, r.min.y - a.max.y});
+      if (gapX < 0.5f && gapY < 0.5f) return;
+    }
     const float bob = 0.14f * static_cast<float>(0.5 - 0.5 * std::cos(2.0 * kPi * t / 0.9));
     hand(Vec3{r.centre().x + 0.2f * r.width(), r.centre().y - 0.2f * r.height(), 0}, bob, 1.0f);
     return;

@@ -136,6 +136,9 @@ class Answers {
   enum class Reach { nothing, live, toy, nudge };
   Reach reachAt(const Vec3& p, SceneObject hit, SceneObject* who = nullptr) const;
 
+  // Where a tap reaches the toy on `obj` (for the developer overlay); false when it has none or is hidden.
+  bool toyArea(SceneObject obj, Rect& area) const;
+
   const std::vector<Decal>& decals() const { return decals_; }
   // The hint's control, while its hint shows.
   SceneObject hinted() const { return hint_.shown ? hint_.target : SceneObject{}; }

@@ -167,6 +167,14 @@ class BehaviourRegistry {
   }
   std::function<std::unique_ptr<GameStateBase>()> makeState;
 
+  // A panel (assets/panels/NAME.json) that code adds to the scene being shown, with the behaviour type
+  // that must sit on one of its objects (empty: none). Adding a panel not declared here is a fault, and
+  // the scene check reads every declared one before anyone needs it.
+  void panel(std::string name, std::string behaviour = {}) {
+    panels_[std::move(name)] = std::move(behaviour);
+  }
+  const std::map<std::string, std::string, std::less<>>& panels() const { return panels_; }
+
   // The game's checks of a scene file, run on every load from a file before the old scene goes; each
   // message names the file and the problem.
   std::function<std::vector<std::string>(const BehaviourRegistry&, const std::string& assetsDir, int index,
@@ -201,6 +209,7 @@ class BehaviourRegistry {
   }
 
   std::map<std::string, BehaviourType, std::less<>> types_;
+  std::map<std::string, std::string, std::less<>> panels_;
 };
 
 // What main hands the platform: a function that registers the game's behaviour types.

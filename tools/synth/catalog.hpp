@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bakery.hpp"
 #include "dsp.hpp"
 #include "effects.hpp"
 #include "field.hpp"
@@ -53,6 +54,19 @@ inline const std::vector<SoundDef>& catalog() {
       {"tap.wav", "a tap on the interface", kEffectRate, false, kEffectLufs, 0.08, 0.08, tap, nullptr},
       {"pop.wav", "a bubbly pop for particles", kEffectRate, false, kEffectLufs, 0.15, 0.15, pop, nullptr},
       {"whoosh.wav", "something sliding in", kEffectRate, false, kEffectLufs, 0.4, 0.4, whoosh, nullptr},
+      {"wheel_click.wav", "a turn-wheel given a push", kEffectRate, false, kEffectLufs, 0.32, 0.32,
+       wheelClick, nullptr},
+      {"machine_start.wav", "a machine's start button pressed", kEffectRate, false, kEffectLufs, 0.45, 0.45,
+       machineStart, nullptr},
+      {"oven.wav", "the oven lighting up", kEffectRate, false, kEffectLufs, 0.9, 0.9, ovenLight, nullptr},
+      {"dough_land.wav", "dough landing on the belt", kEffectRate, false, kEffectLufs, 0.35, 0.35, doughLand,
+       nullptr},
+      {"slicing.wav", "the bread knives going through a loaf", kEffectRate, false, kEffectLufs, 0.6, 0.6,
+       slicing, nullptr},
+      {"packing.wav", "a loaf bagged and tied with a bow", kEffectRate, false, kEffectLufs, 0.6, 0.6, packing,
+       nullptr},
+      {"cat_meow.wav", "the bakery's cat, tapped", kEffectRate, false, kEffectLufs, 0.5, 0.5, catMeow,
+       nullptr},
       {"music.wav", "the background tune, looped", kMusicRate, true, kMusicLufs, 57.6, 57.6, nullptr, music},
       // What answers a touch.
       {"toy_boing.wav", "a toy that hops or bounces", kEffectRate, false, kEffectLufs, 0.45, 0.45, toyBoing,

@@ -28,6 +28,7 @@ struct RigOptions {
   std::string settingsFile{};                  // empty: the built-in defaults
   std::string ads = "none";
   std::uint32_t seed = 1;
+  std::optional<std::uint32_t> secretSeed{};  // absent: `seed`
   int fps = 60;
   std::function<void(BehaviourRegistry&)> extraBehaviours = {};  // test behaviours beside the game's
   bool faultsExpected = false;           // tests of the faults themselves: kept in `faults`, not failures
@@ -46,6 +47,7 @@ class SceneRig {
     config.settingsFile = options.settingsFile;
     config.ads = options.ads;
     config.seed = options.seed;
+    config.secretSeed = options.secretSeed;
     config.fps = options.fps;
     config.prefsFile = options.prefsFile;
     config.languages = options.languages;

@@ -9,12 +9,15 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "frame/scene_behaviour.hpp"
+#include "frame/scene_table.hpp"
 #include "frontend/parents_texts.hpp"
+#include "platform/cli.hpp"
 #include "platform/draw.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/screen_marks.hpp"
@@ -54,7 +57,8 @@ const std::string& gateOff() {
 
 // The title with its buttons live, and the gate opened by the store button.
 struct GateRig : testing::SceneRig {
-  explicit GateRig(std::uint32_t seed = 1) : SceneRig(0, {.settingsFile = gateOn(), .seed = seed}) {
+  explicit GateRig(std::uint32_t seed = 1, std::optional<std::uint32_t> secretSeed = std::nullopt)
+      : SceneRig(0, {.settingsFile = gateOn(), .seed = seed, .secretSeed = secretSeed}) {
     at(1.1);
     run("tap rate_us\nwait 0.1");
   }
@@ -186,6 +190,49 @@ TEST(ParentalGate, EachCardAsksForOtherDigitsAndTheSeedRepeatsThem) {
       const Vec3 gap = g.bounds(std::string("gateKey") + d[i]).centre() -
                        g.bounds(std::string("gateKey") + d[i + 1]).centre();
       EXPECT_GT(std::hypot(gap.x, gap.y), 1.8f * width);
+    }
+  }
+}
+
+// A child who watched a grown-up answer in the window must not find the same digits at the next launch;
+// a run given its seed, and every headless run, asks exactly what it asked before.
+TEST(ParentalGate, AWindowWithoutASeedAsksNewDigitsEachLaunchAndAGivenSeedRepeatsThem) {
+  struct Case {
+    std::vector<std::string> args;
+    std::uint32_t seed;
+    bool fresh;
+  };
+  const Case cases[] = {
+      {{}, 1, true},
+      {{"--seed", "7"}, 7, false},
+      {{"--headless"}, 1, false},
+      {{"--headless", "--seed", "7"}, 7, false},
+  };
+  auto optionsOf = [](std::vector<std::string> args) {
+    args.insert(args.begin(), "loaf");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    Options o;
+    EXPECT_EQ(parseOptions(static_cast<int>(argv.size()), argv.data(), o, kSceneTable), "");
+    return o;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "a window" : c.args.back());
+    const Options o = optionsOf(c.args);
+    const RunSeeds seeds = runSeeds(o, [] { return 4242u; });
+    EXPECT_EQ(seeds.seed, c.seed);
+    EXPECT_EQ(seeds.secret, c.fresh ? std::optional<std::uint32_t>(4242u) : std::nullopt);
+    // Launched a few times, with the seeds a real launch draws.
+    std::set<std::string> firstCards;
+    for (int launch = 0; launch < 6; ++launch) {
+      const RunSeeds s = runSeeds(o);
+      GateRig g(s.seed, s.secret);
+      firstCards.insert(g.asked());
+    }
+    if (c.fresh) {
+      EXPECT_GT(firstCards.size(), 1u);
+    } else {
+      EXPECT_EQ(firstCards, std::set<std::string>{cardsAsked(c.seed, 1)[0]});
     }
   }
 }

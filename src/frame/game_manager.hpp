@@ -13,8 +13,8 @@ namespace loaf {
 
 // The parental gate's memory from one card to the next.
 struct GateState {
-  // The digits it asks for come from a stream of their own, seeded from the run's seed when the first
-  // card opens, so that the draws the scenes make stay exactly where they were.
+  // The digits it asks for come from a stream of their own, seeded from the run's secret seed when the
+  // first card opens, so that the draws the scenes make stay exactly where they were.
   std::mt19937 digits;
   bool seeded = false;
   // Cards answered wrong since the last one answered right (or since the gate last rested).

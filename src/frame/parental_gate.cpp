@@ -44,7 +44,7 @@ bool oneSweep(Stage& stage, const std::array<int, ParentalGate::kDigits>& d) {
 // before it, and not three keys along one sweep of the card.
 std::array<int, ParentalGate::kDigits> drawDigits(Stage& stage, GateState& state) {
   if (!state.seeded) {
-    state.digits.seed(stage.seed() ^ 0x5bd1e995u);
+    state.digits.seed(stage.secretSeed() ^ 0x5bd1e995u);
     state.seeded = true;
   }
   // The generator's own output (not a library distribution), so every platform draws the same digits.

@@ -1,7 +1,10 @@
 #include "platform/cli.hpp"
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <exception>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +21,25 @@ bool toInt(const char* s, long long lo, long long hi, long long& out) {
 enum class Applies { both, headless, window };
 
 }  // namespace
+
+std::uint32_t launchSeed() {
+  std::uint32_t entropy = 0;
+  try {
+    std::random_device device;
+    entropy = device();
+  } catch (const std::exception&) {
+    // No entropy to be had: the clock alone still differs from one launch to the next.
+  }
+  // Some systems' random device repeats from one start to the next; the clock never does.
+  const auto ticks = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
+                     static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return entropy ^ static_cast<std::uint32_t>(ticks) ^ static_cast<std::uint32_t>(ticks >> 32);
+}
+
+RunSeeds runSeeds(const Options& o, std::uint32_t (*fresh)()) {
+  if (o.seed || o.headless) return {.seed = o.seed.value_or(1), .secret = std::nullopt};
+  return {.seed = 1, .secret = fresh()};
+}
 
 const char* usageText() {
   return "usage: loaf [--scene N] [--settings FILE] [--prefs FILE] [--ads none|house] [--seed S] "

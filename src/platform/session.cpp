@@ -75,6 +75,7 @@ Session::Session(const SessionConfig& config, AudioOut* audio) {
   ec.assetsDir = config.assetsDir.empty() ? findAssetsDir(nullptr) : config.assetsDir;
   ec.fps = config.fps;
   ec.seed = config.seed;
+  ec.secretSeed = config.secretSeed;
   ec.viewportWidth = config.viewportWidth;
   ec.viewportHeight = config.viewportHeight;
   EngineServices services;

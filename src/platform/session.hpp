@@ -22,6 +22,7 @@ struct SessionConfig {
   std::string prefsFile;           // empty: in memory only
   std::optional<std::string> ads;  // "none" or "house"; overrides the settings
   std::uint32_t seed = 1;
+  std::optional<std::uint32_t> secretSeed;  // absent: `seed` (see EngineConfig)
   int fps = 60;
   int viewportWidth = 1280;
   int viewportHeight = 720;

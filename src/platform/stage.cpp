@@ -423,6 +423,10 @@ std::uint32_t Stage::seed() const {
   return e_.config().seed;
 }
 
+std::uint32_t Stage::secretSeed() const {
+  return e_.config().secretSeed.value_or(e_.config().seed);
+}
+
 float Stage::random01() {
   return e_.random01();
 }

@@ -145,6 +145,9 @@ class Stage {
   float random01();  // uniform in [0, 1], from the seeded game source
   // The run's seed, for a random source of its own that leaves the game's draws where they were.
   std::uint32_t seed() const;
+  // The seed of what a player must not learn from one launch to the next: the run's seed, unless the
+  // run was started in a window without one (then it is drawn anew at each launch).
+  std::uint32_t secretSeed() const;
   PrefStore& prefs();
   AdService& ads();
   const Settings& settings() const;

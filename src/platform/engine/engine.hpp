@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct EngineConfig {
   std::string assetsDir;  // holds scenes/, art/, sound/
   int fps = 60;
   std::uint32_t seed = 1;
+  // The seed of what a player must not be able to learn from one launch to the next (the grown-ups'
+  // questions); absent: `seed`, so a run given its seed repeats exactly.
+  std::optional<std::uint32_t> secretSeed;
   int viewportWidth = 1280;
   int viewportHeight = 720;
 };

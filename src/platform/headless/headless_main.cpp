@@ -82,7 +82,7 @@ int runHeadless(const Options& o, const char* argv0, const GameRegistration& gam
   // and keeps none, unless it is given a file of its own.
   config.prefsFile = o.prefsFile.value_or("");
   config.ads = o.ads;
-  config.seed = o.seed;
+  config.seed = runSeeds(o).seed;
   config.fps = o.fps;
   config.viewportWidth = o.width;
   config.viewportHeight = o.height;
@@ -141,7 +141,7 @@ int runHeadless(const Options& o, const char* argv0, const GameRegistration& gam
     status = sc.run(in, o.script == "-" ? "stdin" : o.script, why);
     if (status != 0 && loadError.empty() && faults.empty()) std::fprintf(stderr, "loaf: %s\n", why.c_str());
   }
-  if (status == 0 && o.monkey) runMonkey(sc, engine, *o.monkey, o.seed);
+  if (status == 0 && o.monkey) runMonkey(sc, engine, *o.monkey, config.seed);
   if (status == 0 && o.autoplay && !sc.stopped()) {
     const AutoplayResult played = autoplay(sc, engine, *o.autoplay);
     if (played.finished) {

@@ -306,7 +306,9 @@ int runWindow(const Options& options, const char* argv0, const GameRegistration&
     }
   }
   w.session.ads = options.ads;
-  w.session.seed = options.seed;
+  const RunSeeds seeds = runSeeds(options);
+  w.session.seed = seeds.seed;
+  w.session.secretSeed = seeds.secret;
   w.scene = options.scene;
   w.fullscreen = options.fullscreen;
   w.argv0 = argv0;

@@ -20,9 +20,9 @@ namespace loaf::synth {
 inline Buffer wheelClick() {
   const double rate = kEffectRate;
   Buffer out(samplesFor(0.32, rate), 0.0);
-  addEvent(out, rate, 0.0, 0.12, [&, ph = Phasor{}](double t) mutable {
-    return 0.35 * strike(t, 0.003, 0.035) * sine(ph.tick(170.0 + 60.0 * std::exp(-t / 0.01), rate));
-  });
+  addGlide(
+      out, rate, 0.0, 0.12, [](double t) { return 170.0 + 60.0 * std::exp(-t / 0.01); },
+      [](double t) { return 0.35 * strike(t, 0.003, 0.035); });
   const double at[] = {0.0, 0.05, 0.105, 0.17};
   for (int k = 0; k < 4; ++k) {
     const double pitch = 1.0 - 0.05 * k;
@@ -43,7 +43,7 @@ inline Buffer machineStart() {
   addEvent(out, rate, 0.1, 0.35,
            [&, ph = Phasor{}, soften = Biquad(lowPass(rate, 1800.0, 0.7))](double t) mutable {
              const double f = 110.0 + 160.0 * riseCos(t / 0.3);
-             const double env = riseCos(t / 0.06) * (1.0 - riseCos((t - 0.2) / 0.15));
+             const double env = fadeInOut(t, 0.06, 0.2, 0.15);
              const double p = ph.tick(f, rate);
              return 0.3 * env * soften.process(softSaw(p, f, rate, 2500.0, 1.6));
            });
@@ -68,7 +68,7 @@ inline Buffer ovenLight() {
     if (ts > 0.0) {
       const double swell = riseCos(ts / 0.1) * std::exp(-ts / 0.28);
       flame.set(lowPass(rate, 180.0 + 1300.0 * swell, 0.9));
-      const double hum = riseCos(ts / 0.2) * (1.0 - riseCos((ts - 0.45) / 0.35));
+      const double hum = fadeInOut(ts, 0.2, 0.45, 0.35);
       const double p = glow.tick(82.0, rate);
       v = 1.6 * swell * flame.process(noise.bipolar()) + 0.22 * hum * (sine(p) + 0.4 * sine(2.0 * p));
     } else {
@@ -86,7 +86,14 @@ inline Buffer doughLand() {
   Rng noise(0xD0E6);
   Phasor ph;
   Biquad knock(lowPass(rate, 320.0, 0.8));
-  Biquad squish;
+  Squish squish{.rate = rate,
+                .at = 0.02,
+                .low = 380.0,
+                .drop = 520.0,
+                .fall = 0.08,
+                .q = 2.2,
+                .rise = 0.03,
+                .tau = 0.07};
   Biquad soften(lowPass(rate, 2200.0, 0.7));
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double t = static_cast<double>(i) / rate;
@@ -95,13 +102,10 @@ inline Buffer doughLand() {
     const double flump = strike(t, 0.006, 0.07) * (sine(p) + 0.3 * sine(2.0 * p));
     const double w = noise.bipolar();
     const double thud = 1.1 * strike(t, 0.003, 0.025) * knock.process(w);
-    const double ts = t - 0.02;
-    squish.set(bandPass(rate, 380.0 + 520.0 * std::exp(-std::max(0.0, ts) / 0.08), 2.2));
-    const double squishEnv = ts > 0.0 ? riseCos(ts / 0.03) * std::exp(-ts / 0.07) : 0.0;
     // The little bounce as the dough settles.
     const double tb = t - 0.11;
     const double bounce = tb > 0.0 ? 0.35 * strike(tb, 0.004, 0.04) * sine(p) : 0.0;
-    out[i] = soften.process(0.9 * flump + thud + 0.7 * squishEnv * squish.process(w) + bounce);
+    out[i] = soften.process(0.9 * flump + thud + squish.process(t, w, 0.7) + bounce);
   }
   return out;
 }
@@ -124,7 +128,7 @@ inline Buffer slicing() {
     for (const auto& s : strokes) {
       const double x = (t - s[0]) / s[1];
       if (x > 0.0 && x < 1.0) {
-        env = std::pow(std::sin(kPi * std::pow(x, 0.7)), 1.5);
+        env = arch(x, 0.7, 1.5);
         along = x;
       }
     }
@@ -162,10 +166,9 @@ inline Buffer packing() {
     out[i] += 0.25 * env * air.process(rng.bipolar());
   }
   // The bow: a bloop that springs up, and a soft bell on top.
-  addEvent(out, rate, 0.38, 0.2, [&, ph = Phasor{}](double t) mutable {
-    const double f = 380.0 * (1.0 + 1.1 * (1.0 - std::exp(-t / 0.03)));
-    return 0.9 * strike(t, 0.003, 0.05) * sine(ph.tick(f, rate));
-  });
+  addGlide(
+      out, rate, 0.38, 0.2, [](double t) { return 380.0 * (1.0 + 1.1 * (1.0 - std::exp(-t / 0.03))); },
+      [](double t) { return 0.9 * strike(t, 0.003, 0.05); });
   addBell(out, rate, 0.42, 1568.0, 0.25);
   return out;
 }
@@ -192,7 +195,7 @@ inline Buffer catMeow() {
     const double open = riseCos(std::min(1.0, x * 1.6));
     f1.set(bandPass(rate, 420.0 + 480.0 * open, 3.0));
     f2.set(bandPass(rate, 2300.0 - 1100.0 * open, 4.0));
-    const double env = riseCos(t / 0.04) * (1.0 - riseCos((t - (length - 0.16)) / 0.16));
+    const double env = fadeInOut(t, 0.04, length - 0.16, 0.16);
     out[i] = soften.process(env * (f1.process(src) + 0.7 * f2.process(src)));
   }
   return out;

@@ -31,7 +31,7 @@ inline Buffer toyMoo() {
     // Closed lips hum, the mouth opens for the "oo", and closes again towards the end.
     const double open = riseCos(t / 0.28) * (1.0 - 0.6 * riseCos((t - 0.55) / 0.3));
     mouth.set(lowPass(rate, 380.0 + 1000.0 * open, 0.9));
-    const double env = riseCos(t / 0.09) * (1.0 - riseCos((t - (length - 0.22)) / 0.22));
+    const double env = fadeInOut(t, 0.09, length - 0.22, 0.22);
     const double voice =
         softSaw(ph.tick(f * (1.0 + 0.006 * std::sin(kTau * 5.5 * t)), rate), f, rate, 5000.0, 1.1);
     const double shaped = mouth.process(voice);
@@ -57,7 +57,7 @@ inline Buffer toyCluck() {
     addEvent(out, rate, c.at, c.length, [&, ph, throat](double t) mutable {
       const double x = std::clamp(t / c.length, 0.0, 1.0);
       const double f = c.from + (c.to - c.from) * std::sqrt(x);
-      const double env = riseCos(t / 0.008) * (1.0 - riseCos((t - (c.length - 0.03)) / 0.03));
+      const double env = fadeInOut(t, 0.008, c.length - 0.03, 0.03);
       const double tone = softSquare(ph.tick(f, rate), f, rate, 6000.0, 1.3) * (1.0 + 0.35 * rasp.bipolar());
       return c.level * env * (0.4 * tone + 0.8 * throat.process(tone));
     });
@@ -85,8 +85,7 @@ inline Buffer fanfare() {
     Biquad bell(lowPass(rate, 2800.0, 0.8));
     addEvent(dry, rate, b.at, b.length + 0.08, [&, ph = Phasor(), bell](double t) mutable {
       const double vibrato = 1.0 + 0.01 * std::sin(kTau * 5.8 * t) * riseCos((t - 0.15) / 0.2);
-      const double env =
-          riseCos(t / 0.02) * (1.0 - riseCos((t - b.length) / 0.08)) * (0.8 + 0.2 * std::exp(-t / 0.06));
+      const double env = fadeInOut(t, 0.02, b.length, 0.08) * (0.8 + 0.2 * std::exp(-t / 0.06));
       const double tone = softSaw(ph.tick(f * vibrato, rate), f, rate, 6000.0, 1.2);
       return 0.32 * b.level * env * bell.process(tone);
     });

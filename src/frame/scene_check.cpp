@@ -1,5 +1,6 @@
 #include "frame/scene_check.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -16,6 +17,39 @@ const Behaviour* builtBehaviour(const Engine& engine, const std::string& object,
   }
   return nullptr;
 }
+
+// Some behaviour of the object offers the step.
+bool offersStep(const Object* o, const std::string& step) {
+  return o && std::any_of(o->behaviours.begin(), o->behaviours.end(),
+                          [&](const auto& b) { return b->hasStep(step); });
+}
+
+// The names and tags a file's objects carry, for what its behaviours need.
+class Holds {
+ public:
+  explicit Holds(const SceneDesc& desc) {
+    for (const ObjectDesc& o : desc.objects) {
+      names_.insert(o.name);
+      tags_.insert(o.tags.begin(), o.tags.end());
+    }
+  }
+  // A fault for each name and tag that a behaviour of `type` needs and the file does not hold.
+  void check(const SceneDesc& desc, const std::string& type, const std::vector<std::string>& needNames,
+             const std::vector<std::string>& needTags, std::vector<std::string>& faults) const {
+    for (const std::string& need : needNames) {
+      if (!names_.count(need))
+        faults.push_back(desc.file + ": " + type + " needs an object named \"" + need + "\"");
+    }
+    for (const std::string& need : needTags) {
+      if (!tags_.count(need))
+        faults.push_back(desc.file + ": " + type + " needs objects tagged \"" + need + "\"");
+    }
+  }
+
+ private:
+  std::set<std::string> names_;
+  std::set<std::string> tags_;
+};
 
 // Every art and sound file the objects name is there.
 void checkFiles(const BehaviourRegistry& registry, const std::string& assetsDir, const SceneDesc& desc,
@@ -90,22 +124,11 @@ std::vector<std::string> checkPanel(const BehaviourRegistry& registry, const std
     fault(error);
     return faults;
   }
-  std::set<std::string> names;
-  std::set<std::string> tags;
-  for (const ObjectDesc& o : desc.objects) {
-    names.insert(o.name);
-    tags.insert(o.tags.begin(), o.tags.end());
-  }
+  const Holds holds(desc);
   for (const ObjectDesc& o : desc.objects) {
     for (const BehaviourDesc& b : o.behaviours) {
-      const BehaviourType* bt = registry.find(b.type);
-      if (!bt) continue;
-      for (const std::string& need : bt->needsNames) {
-        if (!names.count(need)) fault(desc.file + ": " + b.type + " needs an object named \"" + need + "\"");
-      }
-      for (const std::string& need : bt->needsTags) {
-        if (!tags.count(need)) fault(desc.file + ": " + b.type + " needs objects tagged \"" + need + "\"");
-      }
+      if (const BehaviourType* bt = registry.find(b.type))
+        holds.check(desc, b.type, bt->needsNames, bt->needsTags, faults);
     }
     if (!o.button) continue;
     // A panel goes into any scene: its buttons name what they call.
@@ -113,11 +136,7 @@ std::vector<std::string> checkPanel(const BehaviourRegistry& registry, const std
       fault(desc.file + ": " + o.jsonPath + "/button/target: a panel's button names its target");
       continue;
     }
-    const Object* t = engine.world().get(engine.world().findAny(o.button->target));
-    bool found = false;
-    for (std::size_t k = 0; t && k < t->behaviours.size(); ++k)
-      found = found || t->behaviours[k]->hasStep(o.button->step);
-    if (!found) {
+    if (!offersStep(engine.world().get(engine.world().findAny(o.button->target)), o.button->step)) {
       fault(desc.file + ": " + o.jsonPath + "/button/step: \"" + o.button->step + "\" is not a step of \"" +
             o.button->target + "\"");
     }
@@ -172,12 +191,7 @@ std::vector<std::string> checkSceneDesc(const BehaviourRegistry& registry, const
 
   // Exactly one controller, the one the scene table names, on the object named after it.
   int controllers = 0;
-  std::set<std::string> names;
-  std::set<std::string> tags;
-  for (const ObjectDesc& o : desc.objects) {
-    names.insert(o.name);
-    tags.insert(o.tags.begin(), o.tags.end());
-  }
+  const Holds holds(desc);
   for (const ObjectDesc& o : desc.objects) {
     for (const BehaviourDesc& b : o.behaviours) {
       const BehaviourType* bt = registry.find(b.type);
@@ -194,12 +208,7 @@ std::vector<std::string> checkSceneDesc(const BehaviourRegistry& registry, const
       std::vector<std::string> needTags = bt ? bt->needsTags : std::vector<std::string>{};
       // What this behaviour needs as the scene built it (a controller with wheel helpers needs wheels).
       if (const Behaviour* live = builtBehaviour(engine, o.name, b.type)) live->addNeeds(needNames, needTags);
-      for (const std::string& need : needNames) {
-        if (!names.count(need)) fault(desc.file + ": " + b.type + " needs an object named \"" + need + "\"");
-      }
-      for (const std::string& need : needTags) {
-        if (!tags.count(need)) fault(desc.file + ": " + b.type + " needs objects tagged \"" + need + "\"");
-      }
+      holds.check(desc, b.type, needNames, needTags, faults);
     }
   }
   if (controllers != 1)
@@ -213,11 +222,7 @@ std::vector<std::string> checkSceneDesc(const BehaviourRegistry& registry, const
     if (!carry.declared() && something)
       fault(desc.file + ": " + controller + " declares carrying without its zone");
     if (carry.declared()) {
-      const Object* c = engine.world().get(engine.controllerObject());
-      bool has = false;
-      for (std::size_t k = 0; c && k < c->behaviours.size(); ++k)
-        has = has || c->behaviours[k]->hasStep(carry.step);
-      if (!has)
+      if (!offersStep(engine.world().get(engine.controllerObject()), carry.step))
         fault(desc.file + ": " + controller + " carries to \"" + carry.zone + "\" but has no step \"" +
               carry.step + "\" for the drop");
     }
@@ -229,11 +234,7 @@ std::vector<std::string> checkSceneDesc(const BehaviourRegistry& registry, const
     if (!o.button) continue;
     const SceneObject target =
         o.button->target.empty() ? engine.controllerObject() : engine.world().findAny(o.button->target);
-    const Object* t = engine.world().get(target);
-    bool found = false;
-    for (std::size_t k = 0; t && k < t->behaviours.size(); ++k)
-      found = found || t->behaviours[k]->hasStep(o.button->step);
-    if (!found) {
+    if (!offersStep(engine.world().get(target), o.button->step)) {
       fault(desc.file + ": " + o.jsonPath + "/button/step: \"" + o.button->step + "\" is not a step of " +
             (o.button->target.empty() ? std::string("the controller") : "\"" + o.button->target + "\""));
     }

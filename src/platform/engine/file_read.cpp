@@ -101,7 +101,8 @@ bool writeAllTo(int fd, const std::string& data) {
   return true;
 }
 
-// The file a path leads to, its links followed to their end.
+}  // namespace
+
 std::string followLinks(const std::string& path) {
   std::string at = path;
   for (int hops = 0; hops < 40; ++hops) {
@@ -115,7 +116,26 @@ std::string followLinks(const std::string& path) {
   return at;
 }
 
-}  // namespace
+bool writeFlushed(const std::string& tmp, const std::string& data, unsigned mode, std::string& problem) {
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) {
+    problem = systemSays("cannot make the file", errno);
+    return false;
+  }
+  auto fail = [&](int err) {
+    ::unlink(tmp.c_str());
+    problem = systemSays("cannot write the file", err);
+    return false;
+  };
+  // A file system that cannot flush (EINVAL) or is read-only (EROFS) has nothing more to make durable.
+  if (!writeAllTo(fd, data) || (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)) {
+    const int err = errno;
+    ::close(fd);
+    return fail(err);
+  }
+  if (::close(fd) != 0) return fail(errno);
+  return true;
+}
 
 bool writeWholeFile(const std::string& path, const std::string& data, std::string& problem) {
   const std::string file = followLinks(path);
@@ -138,28 +158,12 @@ bool writeWholeFile(const std::string& path, const std::string& data, std::strin
     return written;
   }
   const std::string tmp = file + ".tmp-" + std::to_string(::getpid());
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    problem = systemSays("cannot make the file", errno);
-    return false;
-  }
-  auto fail = [&](const char* what, int err) {
+  if (!writeFlushed(tmp, data, 0666, problem)) return false;
+  if (::rename(tmp.c_str(), file.c_str()) != 0) {
+    problem = systemSays("cannot put the file in place", errno);
     ::unlink(tmp.c_str());
-    problem = systemSays(what, err);
     return false;
-  };
-  if (!writeAllTo(fd, data)) {
-    const int err = errno;
-    ::close(fd);
-    return fail("cannot write the file", err);
   }
-  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-    const int err = errno;
-    ::close(fd);
-    return fail("cannot write the file", err);
-  }
-  if (::close(fd) != 0) return fail("cannot write the file", errno);
-  if (::rename(tmp.c_str(), file.c_str()) != 0) return fail("cannot put the file in place", errno);
   return true;
 }
 

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/engine/file_read.hpp"
 #include "platform/engine/text.hpp"
 
 namespace loaf {
@@ -48,21 +48,6 @@ std::string osError(int err) {
 std::string folderOf(const std::string& path) {
   const std::string folder = std::filesystem::path(path).parent_path().string();
   return folder.empty() ? std::string(".") : folder;
-}
-
-// The file a path leads to: links followed to their end (a link to a file not there yet leads to where
-// it would be), so that a save replaces the file and keeps the link.
-std::string followLinks(const std::string& path) {
-  std::string at = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    char target[PATH_MAX];
-    const ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
-    if (n <= 0) return at;
-    target[n] = '\0';
-    const std::filesystem::path next(target);
-    at = next.is_absolute() ? next.string() : (std::filesystem::path(folderOf(at)) / next).string();
-  }
-  return at;
 }
 
 // Holds the lock on the preference file's folder, which every copy of the game takes to save, for as
@@ -209,19 +194,6 @@ std::string asideName(const std::string& file) {
   return name;
 }
 
-bool writeAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 FilePrefStore::FilePrefStore(std::string path, Warn warn) : path_(std::move(path)), warn_(std::move(warn)) {
@@ -320,26 +292,11 @@ bool FilePrefStore::write() {
   for (const auto& [key, value] : merged) doc[key] = value;
   const std::string data = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
+  // One name, not one per process: under the lock one save is under way at a time, and what a save cut
+  // short left behind is cleared at the next start.
   const std::string tmp = file + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("opening " + tmp + ": " + osError(errno));
-  if (!writeAll(fd, data)) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return fail("writing " + tmp + ": " + osError(err));
-  }
-  if (::fsync(fd) != 0) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return fail("flushing " + tmp + ": " + osError(err));
-  }
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return fail("closing " + tmp + ": " + osError(err));
-  }
+  std::string problem;
+  if (!writeFlushed(tmp, data, 0644, problem)) return fail(tmp + ": " + problem);
   int renamed = ::rename(tmp.c_str(), file.c_str());
   if (renamed != 0 && (errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) &&
       ::rmdir(file.c_str()) == 0)

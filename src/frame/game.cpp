@@ -13,6 +13,7 @@
 #include "frontend/parents_texts.hpp"
 #include "frontend/title_scene.hpp"
 #include "interaction/effects.hpp"
+#include "platform/engine/answers.hpp"
 #include "scenes/bakery/bakery.hpp"
 #include "scenes/field/field.hpp"
 #include "scenes/mill/mill.hpp"
@@ -66,6 +67,9 @@ void registerGameBehaviours(BehaviourRegistry& r) {
   r.behaviour<LeftArrowEffect>("LeftArrowEffect");
   r.behaviour<Rotation>("Rotation");
   r.behaviour<BlinkEffect>("BlinkEffect");
+
+  // What answers a touch: toys, "not yet" and faces.
+  registerAnswerBehaviours(r);
 }
 
 }  // namespace loaf

@@ -46,6 +46,29 @@ std::vector<std::string> checkSceneDesc(const BehaviourRegistry& registry, const
       if (o.sound && !exists("sound", o.sound->clip)) {
         fault(desc.file + ": " + o.jsonPath + "/sound/clip: no sound file \"" + o.sound->clip + "\"");
       }
+      // Files a placed behaviour names (a toy's sound), and what a face needs of its sprite.
+      for (const BehaviourDesc& b : o.behaviours) {
+        const BehaviourType* type = registry.find(b.type);
+        for (const FieldSpec& f : type ? type->fields : std::vector<FieldSpec>{}) {
+          if (f.folder.empty() || !b.settings.contains(f.name) || !b.settings[f.name].is_string()) continue;
+          const std::string file = b.settings[f.name].get<std::string>();
+          if (!exists(f.folder, file))
+            fault(desc.file + ": " + b.jsonPath + "/" + f.name + ": no " + f.folder + " file \"" + file +
+                  "\"");
+        }
+        if (b.type != "Face") continue;
+        if (!o.sprite) {
+          fault(desc.file + ": " + b.jsonPath + ": a Face needs a sprite on its object");
+        } else if (b.settings.contains("blink") && b.settings["blink"].is_string()) {
+          const std::string frame = b.settings["blink"].get<std::string>();
+          bool found = false;
+          for (const auto& [name, art] : o.sprite->frames) found = found || name == frame;
+          if (!found)
+            fault(desc.file + ": " + b.jsonPath + "/blink: the sprite has no frame \"" + frame + "\"");
+        } else if (!b.settings.contains("eyes")) {
+          fault(desc.file + ": " + b.jsonPath + ": a Face needs \"eyes\" or a \"blink\" frame");
+        }
+      }
       if (o.particles && !exists("art", o.particles->sprite)) {
         fault(desc.file + ": " + o.jsonPath + "/particles/sprite: no art file \"" + o.particles->sprite +
               "\"");

@@ -136,6 +136,8 @@ void Drag::onCarry() {
   if (rule && getBounds("rect1").containsStrict(q.x, q.y)) {
     // Gone at the end of this frame: no more carrying, and the release to come is not ours.
     stage().detach(this);
+    // Heard at once, in the frame of the drop.
+    stage().playEffect(kGoodDropSound);
     apply(*rule, rule->drop);
     // By name, as a button calls its step: the call shows in the trace, and a missing step is reported.
     stage().engine().callStep(obj(rule->controller), rule->step);

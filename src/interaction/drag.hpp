@@ -37,6 +37,9 @@ struct DragPoint {
 
 class Drag : public SceneBehaviour {
  public:
+  // The plop of every good drop, beside whatever the scene plays for it.
+  static constexpr const char* kGoodDropSound = "plop.wav";
+
   // The sounds are in every scene that carries things; the place, the indicators and the controllers are
   // those of the scenes with a place (their controllers' needs hold them).
   static inline const Needs needs{

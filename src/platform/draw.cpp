@@ -126,23 +126,33 @@ struct Item {
   int layer = 0;  // 0 the scene, 1 the screen-space layer
   int order = 0;
   std::uint64_t sceneOrder = 0;
-  int part = 0;  // 0 sprite, 1 text, 2 particles
+  int part = 0;  // 0 sprite, 1 text, 2 particles, 3 a hint's picture
   SceneObject obj;
+  std::size_t decal = 0;
   auto key() const { return std::tie(layer, order, sceneOrder, part); }
 };
 
 void drawSprite(const Engine& e, const Camera& cam, SceneObject h, const Object& o, Painter& p) {
   const Sprite& s = *o.sprite;
-  if (s.art.empty() || s.color.a <= 0.0f) return;
+  const std::string& art = o.look.art.empty() ? s.art : o.look.art;
+  if (art.empty() || s.color.a <= 0.0f) return;
   const SpriteDesc& d = s.desc;
-  const Affine t = e.world().worldTransform(h);
+  const Affine t = e.world().drawTransform(h);
   const float ppu = e.pixelsPerUnit();
-  const float pw = d.width * ppu * std::hypot(t.a, t.c);
-  const float ph = d.height * ppu * std::hypot(t.b, t.d);
+  const float sx = ppu * std::hypot(t.a, t.c);
+  const float sy = ppu * std::hypot(t.b, t.d);
+  const float pw = d.width * sx;
+  const float ph = d.height * sy;
   if (pw <= 0.0f || ph <= 0.0f) return;
   const float x0 = -d.pivotX * d.width;
   const float y0 = -d.pivotY * d.height;
-  p.image(s.art, pw, ph, cam.through(t, x0, y0, x0 + d.width, y0 + d.height), s.color);
+  p.image(art, pw, ph, cam.through(t, x0, y0, x0 + d.width, y0 + d.height), s.color);
+  // What the look lays over it (a face's eyelids), in its own coordinates and with its alpha.
+  for (const Look::Overlay& ov : o.look.overlays) {
+    const Color c{ov.color.r, ov.color.g, ov.color.b, ov.color.a * s.color.a};
+    p.image(ov.art, (ov.x1 - ov.x0) * sx, (ov.y1 - ov.y0) * sy, cam.through(t, ov.x0, ov.y0, ov.x1, ov.y1),
+            c);
+  }
 }
 
 Align alignOf(const std::string& a) {
@@ -153,7 +163,7 @@ Align alignOf(const std::string& a) {
 
 void drawText(const Engine& e, const Camera& cam, SceneObject h, const TextDesc& d, Painter& p) {
   if (d.text.empty() || d.color.a <= 0.0f) return;
-  const Affine t = e.world().worldTransform(h);
+  const Affine t = e.world().drawTransform(h);
   const float ppu = e.pixelsPerUnit();
   const float sx = std::hypot(t.a, t.c);
   const float sy = std::hypot(t.b, t.d);
@@ -246,8 +256,19 @@ void SceneDrawer::draw(Engine& e, Painter& p, const DrawOptions& options) {
       items.push_back({layer, o->emitter->desc.order, o->sceneOrder, 2, h});
     }
   }
+  const std::vector<Decal>& decals = e.answers().decals();
+  for (std::size_t i = 0; i < decals.size(); ++i) {
+    items.push_back({decals[i].layer, decals[i].order, ~std::uint64_t{0}, 3, SceneObject{}, i});
+  }
   std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key() < b.key(); });
+  const float ppu = e.pixelsPerUnit();
   for (const Item& it : items) {
+    if (it.part == 3) {
+      const Decal& d = decals[it.decal];
+      p.image(d.art, d.rect.width() * ppu, d.rect.height() * ppu,
+              cam.box(d.rect.min.x, d.rect.min.y, d.rect.max.x, d.rect.max.y), d.color);
+      continue;
+    }
     const Object& o = *world.get(it.obj);
     switch (it.part) {
       case 0:
@@ -276,7 +297,7 @@ void SceneDrawer::drawAds(Engine& e, Painter& p) {
 
   if (ads->bannerVisible()) {
     // A full-width strip along the top; the banner keeps its shape inside it.
-    constexpr float kStrip = 1.1f;
+    constexpr float kStrip = AdService::kBannerStrip;
     p.fill(cam.box(-hw, hh - kStrip, hw, hh), Color{0.87f, 0.96f, 0.99f, 1.0f});
     const std::string art = "ad_banner.svg";
     const float a = p.aspect(art);
@@ -341,6 +362,16 @@ void SceneDrawer::drawOverlay(Engine& e, Painter& p) {
     const int order = o->sprite ? o->sprite->order : (o->text ? o->text->order : 0);
     label(p, o->name + " [" + std::to_string(order) + "]", a.x + 2 * thick, a.y + px * 0.6f, px,
           Color{0.6f, 0.0f, 0.35f, 1}, Color{1, 1, 1, 0.75f});
+  }
+  // Where the toys take taps.
+  for (SceneObject h : world.all()) {
+    Rect r;
+    if (!e.answers().toyArea(h, r)) continue;
+    const Vec3 a = e.worldToScreen({r.min.x, r.max.y, 0});
+    const Vec3 b = e.worldToScreen({r.max.x, r.min.y, 0});
+    outline(p, a.x, a.y, b.x, b.y, 2 * thick, Color{1.0f, 0.55f, 0.0f, 0.9f});
+    label(p, "toy " + world.get(h)->name, a.x + 2 * thick, b.y - px * 0.6f, px, Color{0.7f, 0.3f, 0.0f, 1},
+          Color{1, 1, 1, 0.75f});
   }
   std::string running = "sequences:";
   for (const auto& [owner, name] : e.runner().runningNames()) running += " " + name;

@@ -105,7 +105,7 @@ struct Viewport {
 Viewport fitViewport(int drawableWidth, int drawableHeight);
 
 struct DrawOptions {
-  bool overlay = false;  // names, rectangles, drop zones, draw orders, running sequences
+  bool overlay = false;  // names, rectangles, drop zones, draw orders, toys' areas, running sequences
 };
 
 // Draws the engine's current frame.

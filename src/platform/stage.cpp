@@ -270,6 +270,10 @@ void Stage::playSound(SceneObject obj) {
 void Stage::stopSound(SceneObject obj) {
   e_.stopSound(obj);
 }
+
+void Stage::playEffect(const std::string& clip) {
+  e_.playEffect(clip);
+}
 void Stage::playParticles(SceneObject obj) {
   e_.playParticles(obj);
 }

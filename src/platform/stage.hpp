@@ -85,6 +85,8 @@ class Stage {
   // Sound and particles (the source or emitter on the object).
   void playSound(SceneObject obj);
   void stopSound(SceneObject obj);
+  // A short sound of the game's own, on no object (a good drop's plop), from assets/sound; not traced.
+  void playEffect(const std::string& clip);
   void playParticles(SceneObject obj);
   void stopParticles(SceneObject obj);
 

@@ -12,6 +12,7 @@
 #include "effects.hpp"
 #include "loudness.hpp"
 #include "music.hpp"
+#include "toys.hpp"
 
 namespace loaf::synth {
 
@@ -52,6 +53,22 @@ inline const std::vector<SoundDef>& catalog() {
       {"pop.wav", "a bubbly pop for particles", kEffectRate, false, kEffectLufs, 0.15, 0.15, pop, nullptr},
       {"whoosh.wav", "something sliding in", kEffectRate, false, kEffectLufs, 0.4, 0.4, whoosh, nullptr},
       {"music.wav", "the background tune, looped", kMusicRate, true, kMusicLufs, 24.0, 32.0, nullptr, music},
+      // What answers a touch.
+      {"toy_boing.wav", "a toy that hops or bounces", kEffectRate, false, kEffectLufs, 0.45, 0.45, toyBoing,
+       nullptr},
+      {"toy_squeak.wav", "a toy squashed or wiggled", kEffectRate, false, kEffectLufs, 0.26, 0.26, toySqueak,
+       nullptr},
+      {"toy_honk.wav", "a truck's horn", kEffectRate, false, kEffectLufs, 0.45, 0.45, toyHonk, nullptr},
+      {"toy_toot.wav", "a toy trumpet or a little engine's whistle", kEffectRate, false, kEffectLufs, 0.4,
+       0.4, toyToot, nullptr},
+      {"toy_boop.wav", "a nose booped", kEffectRate, false, kEffectLufs, 0.2, 0.2, toyBoop, nullptr},
+      {"toy_tweet.wav", "a bird", kEffectRate, false, kEffectLufs, 0.42, 0.42, toyTweet, nullptr},
+      {"toy_swish.wav", "wings, a spin, a sway", kEffectRate, false, kEffectLufs, 0.36, 0.36, toySwish,
+       nullptr},
+      {"toy_wink.wav", "a wink", kEffectRate, false, kEffectLufs, 0.32, 0.32, toyWink, nullptr},
+      {"notyet.wav", "a control that is not live yet", kEffectRate, false, kEffectLufs, 0.3, 0.3, notYet,
+       nullptr},
+      {"plop.wav", "a good drop", kEffectRate, false, kEffectLufs, 0.26, 0.26, plop, nullptr},
   };
   return kSounds;
 }

@@ -31,6 +31,72 @@ int drawOrder(const Object& o) {
   return 0;
 }
 
+std::string shown(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+// One setting of a placed behaviour against what its type declares; a mismatch names the setting.
+void checkSetting(const std::string& file, const std::string& path, const FieldSpec& f,
+                  const nlohmann::json& v) {
+  auto fail = [&](const std::string& problem) { throw SceneFileError(file, path, problem); };
+  auto inRange = [&](const nlohmann::json& n, const std::string& at) {
+    if (!n.is_number()) throw SceneFileError(file, at, "expected a number");
+    const double d = n.get<double>();
+    if (d < f.min || d > f.max)
+      throw SceneFileError(file, at, "must be between " + shown(f.min) + " and " + shown(f.max));
+  };
+  auto point = [&](const nlohmann::json& p, const std::string& at) {
+    if (!p.is_array() || p.size() != 2) throw SceneFileError(file, at, "expected a point [x, y]");
+    inRange(p[0], at + "/0");
+    inRange(p[1], at + "/1");
+  };
+  switch (f.kind) {
+    case FieldSpec::Kind::object:
+      if (!v.is_string()) fail("expected an object name");
+      break;
+    case FieldSpec::Kind::string: {
+      if (!v.is_string()) fail("expected a string");
+      const std::string s = v.get<std::string>();
+      if (!f.choices.empty() && std::find(f.choices.begin(), f.choices.end(), s) == f.choices.end()) {
+        std::string all;
+        for (const std::string& c : f.choices) all += (all.empty() ? "" : ", ") + c;
+        fail("\"" + s + "\" is not one of " + all);
+      }
+      // Files are named inside their folder; a scene file never reaches outside it.
+      if (!f.folder.empty() && (s.empty() || s.find("..") != std::string::npos ||
+                                s.find('/') != std::string::npos || s.find('\\') != std::string::npos)) {
+        fail("must be a file name inside the " + f.folder + " folder");
+      }
+      break;
+    }
+    case FieldSpec::Kind::number:
+      inRange(v, path);
+      break;
+    case FieldSpec::Kind::integer:
+      if (!v.is_number_integer()) fail("expected an integer");
+      inRange(v, path);
+      break;
+    case FieldSpec::Kind::point:
+      point(v, path);
+      break;
+    case FieldSpec::Kind::points:
+      if (!v.is_array() || v.empty() || v.size() > 16) fail("expected 1 to 16 points [x, y]");
+      for (std::size_t i = 0; i < v.size(); ++i) point(v[i], path + "/" + std::to_string(i));
+      break;
+    case FieldSpec::Kind::color:
+      if (!v.is_array() || v.size() < 3 || v.size() > 4) fail("expected a colour [r, g, b] or [r, g, b, a]");
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        const std::string at = path + "/" + std::to_string(i);
+        if (!v[i].is_number()) throw SceneFileError(file, at, "expected a number");
+        const double d = v[i].get<double>();
+        if (d < 0.0 || d > 1.0) throw SceneFileError(file, at, "colour parts go from 0 to 1");
+      }
+      break;
+  }
+}
+
 }  // namespace
 
 // Every preference the game writes shows in the trace.
@@ -107,6 +173,7 @@ Engine::Engine(EngineConfig config, const BehaviourRegistry& registry, EngineSer
       runner_(clock_),
       stage_(*this),
       host_(std::make_unique<Host>(*this)),
+      answers_(std::make_unique<Answers>(*this)),
       rng_(config_.seed),
       particleRng_(config_.seed ^ 0x9e3779b9u) {
   clock_.fps = std::max(1, config_.fps);
@@ -285,21 +352,8 @@ bool Engine::validate(const SceneDesc& desc, std::string* error) const {
           if (field == type->fields.end()) {
             throw SceneFileError(desc.file, path, b.type + " has no setting \"" + it.key() + "\"");
           }
-          switch (field->kind) {
-            case FieldSpec::Kind::object:
-              if (!it->is_string()) throw SceneFileError(desc.file, path, "expected an object name");
-              unique(it->get<std::string>(), path, "");
-              break;
-            case FieldSpec::Kind::string:
-              if (!it->is_string()) throw SceneFileError(desc.file, path, "expected a string");
-              break;
-            case FieldSpec::Kind::number:
-              if (!it->is_number()) throw SceneFileError(desc.file, path, "expected a number");
-              break;
-            case FieldSpec::Kind::integer:
-              if (!it->is_number_integer()) throw SceneFileError(desc.file, path, "expected an integer");
-              break;
-          }
+          checkSetting(desc.file, path, *field, *it);
+          if (field->kind == FieldSpec::Kind::object) unique(it->get<std::string>(), path, "");
         }
       }
     }
@@ -420,6 +474,7 @@ void Engine::unloadScene() {
   pressedObject_ = SceneObject{};
   toDestroy_.clear();
   toDetach_.clear();
+  answers_->clear();
 }
 
 void Engine::removeNow(SceneObject h) {
@@ -482,6 +537,7 @@ void Engine::frame(const std::vector<PointerEvent>& events) {
   }
   runner_.tick();
   tweens_.update(*host_, clock_.frame, clock_.fps);
+  answers_->update();
   updateParticles();
   endOfFrame();
 }
@@ -557,6 +613,8 @@ void Engine::press(float sx, float sy) {
   pressFrame_ = clock_.frame;
   pressWorld_ = screenToWorld(sx, sy);
   const SceneObject hit = hitTest(pressWorld_);
+  answers_->touched();
+  pressAnswered_ = answers_->press(pressWorld_, hit);
   const Object* o = world_.get(hit);
   pressedButton_ = (o && o->button) ? hit : SceneObject{};
   pressedObject_ = (o && o->collider && o->collider->enabled) ? hit : SceneObject{};
@@ -591,6 +649,7 @@ void Engine::release(float sx, float sy) {
         callStep(target, desc.step, desc.arg);
       } else {
         trace_.emit("tap", o->name, std::string("ignored"));
+        if (!pressAnswered_) answers_->ignoredTap(button);
       }
     }
   }
@@ -710,6 +769,12 @@ void Engine::stopSound(SceneObject obj) {
   if (!o || !o->sound) return;
   trace_.emit("sound.stop", o->name);
   services_.audio->stop(sourceKey(obj));
+}
+
+void Engine::playEffect(const std::string& clip, float volume) {
+  // One voice of its own, apart from every object's.
+  constexpr std::uint64_t kEffectVoice = std::uint64_t{1} << 62;
+  services_.audio->play(kEffectVoice, SoundDesc{.clip = clip, .volume = volume});
 }
 
 void Engine::playParticles(SceneObject obj) {

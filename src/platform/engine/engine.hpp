@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/backend.hpp"
+#include "platform/engine/answers.hpp"
 #include "platform/engine/clock.hpp"
 #include "platform/engine/registry.hpp"
 #include "platform/engine/sequence.hpp"
@@ -54,6 +55,9 @@ class Engine {
   const World& world() const { return world_; }
   TweenSystem& tweens() { return tweens_; }
   SequenceRunner& runner() { return runner_; }
+  // Toys, "not yet", faces and hints.
+  Answers& answers() { return *answers_; }
+  const Answers& answers() const { return *answers_; }
   GameClock& clock() { return clock_; }
   const GameClock& clock() const { return clock_; }
   Trace& trace() { return trace_; }
@@ -108,6 +112,9 @@ class Engine {
   float random01();
   void playSound(SceneObject obj);
   void stopSound(SceneObject obj);
+  // A short sound of the game's own that belongs to no object (the plop of a good drop): not traced, and
+  // a new one starts the last one over.
+  void playEffect(const std::string& clip, float volume = 1.0f);
   void playParticles(SceneObject obj);
   void stopParticles(SceneObject obj);
   std::mt19937& particleRandom() { return particleRng_; }
@@ -149,6 +156,7 @@ class Engine {
   SequenceRunner runner_;
   Stage stage_;
   std::unique_ptr<Host> host_;
+  std::unique_ptr<Answers> answers_;
   std::unique_ptr<PrefStore> ownPrefs_;
   std::unique_ptr<PrefStore> tracedPrefs_;
   std::unique_ptr<AdService> ownAds_;
@@ -175,6 +183,7 @@ class Engine {
   SceneObject pressedButton_;
   SceneObject pressedObject_;
   std::int64_t pressFrame_ = 0;
+  bool pressAnswered_ = false;  // a toy or a "not yet" answered the press
   Vec3 pressWorld_;
   static constexpr float kTapSlop = 0.6f;  // scene units a finger may wander during a tap
 };

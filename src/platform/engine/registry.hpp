@@ -31,9 +31,14 @@ namespace loaf {
 class Stage;
 
 struct FieldSpec {
-  enum class Kind { object, string, number, integer };
+  // point: [x, y]; points: 1 to 16 of them; color: [r, g, b] or [r, g, b, a], parts 0..1.
+  enum class Kind { object, string, number, integer, point, points, color };
   std::string name;
   Kind kind = Kind::string;
+  std::vector<std::string> choices{};  // a string that must be one of these
+  double min = -1e9;                   // numbers, and each part of a point
+  double max = 1e9;
+  std::string folder{};  // a string naming a file in assets/FOLDER ("sound", "art"): the scene check looks
 };
 using Field = FieldSpec::Kind;
 

@@ -194,6 +194,20 @@ Affine World::worldTransform(SceneObject h) const {
   return p ? compose(worldTransform(o->parent), local) : local;
 }
 
+Affine World::drawTransform(SceneObject h) const {
+  const Object* o = get(h);
+  if (!o) return Affine{};
+  const Object* p = get(o->parent);
+  const bool uiRoot = o->ui && !(p && p->ui);
+  Affine local = localTransform(*o, halfW_, halfH_, uiRoot);
+  if (o->look.posed) local = compose(local, o->look.pose);
+  return p ? compose(drawTransform(o->parent), local) : local;
+}
+
+Affine composeAffine(const Affine& outer, const Affine& inner) {
+  return compose(outer, inner);
+}
+
 Vec3 World::worldPosition(SceneObject h) const {
   const Affine t = worldTransform(h);
   return {t.tx, t.ty, t.tz};

@@ -23,6 +23,8 @@ class AdService {
   static constexpr double kInterstitialCloseAfter = 1.5;
   static constexpr double kVideoCloseAfter = 3.0;
   static constexpr double kVideoLength = 8.0;  // the video ad ends by itself after this
+  // The banner's strip along the top of the screen, in scene units.
+  static constexpr float kBannerStrip = 1.1f;
 
   AdService(Network network, TraceFn trace);
 

@@ -519,7 +519,7 @@ float highestParticle(float y, const ParticleDesc& d) {
   return top + up * d.lifetimeMax + d.gravity * d.lifetimeMax * d.lifetimeMax / 2;
 }
 
-TEST(MillScenes, NothingTheChildUsesAndNoCelebrationFliesUnderTheBannersStrip) {
+TEST(MillScenes, NothingTheChildUsesNoSkyAndNoCelebrationGoesUnderTheBannersStrip) {
   for (int scene : {8, 9, 10, 11}) {
     SCOPED_TRACE("scene " + std::to_string(scene));
     Mill g(scene);
@@ -532,7 +532,11 @@ TEST(MillScenes, NothingTheChildUsesAndNoCelebrationFliesUnderTheBannersStrip) {
         if (!w.activeInHierarchy(h)) return;
         const bool live = (o.button && o.button->enabled) || (o.collider && g.carries(o.name));
         const bool marked = o.name.rfind("ind", 0) == 0 && o.sprite && o.sprite->color.a > 0;
-        if ((live || marked || o.name == "rect1") && w.hitRect(h).max.y > kBannerBottom) under.insert(o.name);
+        // The sky's friends, which answer a tap.
+        const bool sky = o.sprite && (o.name.rfind("sun", 0) == 0 || o.name.rfind("bird", 0) == 0 ||
+                                      o.name.rfind("cloud", 0) == 0);
+        if ((live || marked || sky || o.name == "rect1") && w.hitRect(h).max.y > kBannerBottom)
+          under.insert(o.name);
         if (o.emitter && highestParticle(w.worldPosition(h).y, o.emitter->desc) > kBannerBottom)
           under.insert(o.name);
       });

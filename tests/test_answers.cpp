@@ -170,8 +170,9 @@ TEST(Toys, NeverTakeATapMeantForALiveControlAndStayStillUnderAPanel) {
   // The parental gate's card and its shade over the whole screen.
   ASSERT_TRUE(b.e().spawn("parental_gate").valid());
   b.frames(1);
-  b.tapAt({2, 0, 0});
-  b.tapAt({-3, 0, 0});
+  // On the card clear of its keys, and on the shade beside the card.
+  b.tapAt({2, 1.2f, 0});
+  b.tapAt({5.8f, 0, 0});
   EXPECT_FALSE(b.traced("toy truck"));
   for (int f = 0; f < 20; ++f) {
     b.frames(1);

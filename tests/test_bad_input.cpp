@@ -265,6 +265,9 @@ TEST(BadScenario, CannotRunSaysWhyByLine) {
   EXPECT_NE(zero.out.find("/dev/zero:1: longer than 4096 characters"), std::string::npos) << zero.out;
 }
 
+// Three scenes: `--scene` takes what the table it is given holds.
+constexpr std::array<SceneEntry, 3> kThreeScenes{{{0, "a", "", 1}, {1, "b", "", 2}, {2, "c", "", -1}}};
+
 // One rule for every option's value: it must be there, not empty, and without spaces at its ends.
 TEST(BadCommandLine, EmptyAndPaddedValuesAreRefusedAlike) {
   struct Case {
@@ -280,15 +283,15 @@ TEST(BadCommandLine, EmptyAndPaddedValuesAreRefusedAlike) {
       {{"--seed", " 5"}, "--seed: expected a whole number from 0 to 4294967295, not \" 5\""},
       {{"--seed", "5 "}, "--seed: expected a whole number from 0 to 4294967295, not \"5 \""},
       {{"--seed", ""}, "--seed: expected a whole number from 0 to 4294967295, not \"\""},
-      {{"--scene", " 3"}, "--scene: expected a scene index from 0 to 20, not \" 3\""},
-      {{"--scene", "21"}, "--scene: expected a scene index from 0 to 20, not \"21\""},
+      {{"--scene", " 1"}, "--scene: expected a scene index from 0 to 2, not \" 1\""},
+      {{"--scene", "3"}, "--scene: expected a scene index from 0 to 2, not \"3\""},
       {{"--ads", "none "}, "--ads: expected none or house, not \"none \""},
       {{"--headless", "--fps", " 30"}, "--fps: expected a whole number from 1 to 1000, not \" 30\""},
       {{"--headless", "--until-time", " 2"}, "--until-time: expected game seconds, not \" 2\""},
       {{"--headless", "--monkey", "7\n"}, "--monkey: expected a number of events, not \"7\n\""},
       {{"--headless", "--autoplay", ""}, "--autoplay: expected a number of play-throughs, not \"\""},
       {{"--seed"}, "--seed: expected a whole number from 0 to 4294967295"},
-      {{"--settings", "s.json", "--prefs", "p.json", "--seed", "5", "--scene", "3"}, ""},
+      {{"--settings", "s.json", "--prefs", "p.json", "--seed", "5", "--scene", "2"}, ""},
       {{"--headless", "--fps", "30", "--until-time", "2", "--autoplay", "3"}, ""},
       {{"--headless", "--size", "1024x768"}, ""},
       {{"--headless", "--size", "1024"},
@@ -305,7 +308,8 @@ TEST(BadCommandLine, EmptyAndPaddedValuesAreRefusedAlike) {
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     Options o;
-    EXPECT_EQ(parseOptions(static_cast<int>(argv.size()), argv.data(), o), c.fault) << words[1];
+    EXPECT_EQ(parseOptions(static_cast<int>(argv.size()), argv.data(), o, SceneTable(kThreeScenes)), c.fault)
+        << words[1];
   }
 }
 

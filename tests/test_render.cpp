@@ -367,9 +367,17 @@ TEST(TextLayout, AWrapWidthBreaksLongTextIntoLinesNoWiderThanIt) {
   EXPECT_GE(wrapped.height, 2 * line.height - 2) << "two lines or more";
 }
 
+// A controller whose scene carries things to "rect1".
+class CarriesToRect1 : public Behaviour {
+ public:
+  static inline const Needs needs{.carry = {.zone = "rect1", .step = "placed"}};
+};
+
 TEST(Overlay, NamesOrdersDropZonesAndSequences) {
   Rig rig;
+  rig.registry.controller<CarriesToRect1>("CarriesToRect1");
   rig.loadText(R"({"objects": [
+    {"name": "scene_8", "behaviours": [{"type": "CarriesToRect1"}]},
     {"name": "rock", "sprite": {"art": "rock.svg", "order": 4}},
     {"name": "rect1", "position": [3, 0], "sprite": {"art": "zone.svg", "size": [2, 2]}}]})");
   NullPainter p;

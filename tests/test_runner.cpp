@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "frame/scene_table.hpp"
 #include "temp_dir.hpp"
 
 namespace {
@@ -66,7 +67,7 @@ TEST(Runner, ExitStatusesAndMessages) {
   const ExitCase cases[] = {
       {"--headless --until-time 0.5", 0, ""},
       {"--headless --bogus", 2, "unknown option \"--bogus\""},
-      {"--scene 21 --headless", 2, "--scene"},
+      {"--scene " + std::to_string(loaf::kSceneCount) + " --headless", 2, "--scene"},
       {"--trace", 2, "only with --headless"},
       {"--headless --fps 0", 2, "--fps"},
       {"--headless --ads maybe", 2, "--ads"},
@@ -116,6 +117,7 @@ TEST(Runner, EveryLoadChecksTheSceneAsTheSceneCheckDoes) {
     std::filesystem::create_directories(dir / "scenes");
     std::filesystem::create_directory_symlink(LOAF_SOURCE_ASSETS "/art", dir / "art");
     std::filesystem::create_directory_symlink(LOAF_SOURCE_ASSETS "/sound", dir / "sound");
+    std::filesystem::create_directory_symlink(LOAF_SOURCE_ASSETS "/panels", dir / "panels");
     std::string text = title;
     const auto at = text.find(c.from);
     ASSERT_NE(at, std::string::npos);
@@ -125,6 +127,24 @@ TEST(Runner, EveryLoadChecksTheSceneAsTheSceneCheckDoes) {
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_NE(r.out.find("scene_0.json: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+  }
+}
+
+// A gate panel without its behaviour: the scene check and the first load both refuse it, by name.
+TEST(Runner, ABrokenPanelIsAFaultBeforeAnyoneNeedsIt) {
+  const auto dir = loaf::testing::processTempDir() / "runner_panel";
+  std::filesystem::create_directories(dir / "panels");
+  for (const char* folder : {"scenes", "art", "sound"})
+    std::filesystem::create_directory_symlink(std::string(LOAF_SOURCE_ASSETS) + "/" + folder, dir / folder);
+  std::ofstream(dir / "panels" / "gate_not_yet.json") << R"({"objects": [{"name": "gateNotYet"}]})";
+  std::ofstream(dir / "panels" / "parental_gate.json")
+      << R"({"objects": [{"name": "parentalGate", "ui": true}]})";
+  for (const char* mode : {"--check-scenes", "--headless --until-time 1"}) {
+    const Outcome r = loaf(mode, dir.string());
+    EXPECT_EQ(r.status, 2) << mode << "\n" << r.out;
+    EXPECT_NE(r.out.find("panels/parental_gate.json: holds no ParentalGate"), std::string::npos)
+        << mode << "\n"
+        << r.out;
   }
 }
 

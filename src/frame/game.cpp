@@ -6,6 +6,7 @@
 #include "frame/parental_gate.hpp"
 #include "frame/parents_choices.hpp"
 #include "frame/scene_check.hpp"
+#include "frame/scene_table.hpp"
 #include "frontend/background_music.hpp"
 #include "frontend/end_scene.hpp"
 #include "frontend/loading_scene.hpp"
@@ -13,7 +14,6 @@
 #include "frontend/parents_texts.hpp"
 #include "frontend/title_scene.hpp"
 #include "interaction/effects.hpp"
-#include "platform/engine/answers.hpp"
 #include "scenes/bakery/bakery.hpp"
 #include "scenes/field/field.hpp"
 #include "scenes/mill/mill.hpp"
@@ -37,8 +37,12 @@ void everyFrame(Stage& stage, std::vector<PointerEvent>& events) {
 }  // namespace
 
 void registerGameBehaviours(BehaviourRegistry& r) {
+  r.scenes = kSceneTable;
+  // What the assist mode, autoplay and the screen marks look for.
+  r.roles = {
+      .hints = {"hand"}, .next = "nextButton", .closes = {"rateClose", "gateClose"}, .replay = "btnReload"};
   r.gameState<GameManager>();
-  r.sceneCheck = checkSceneDesc;
+  r.sceneCheck = checkSceneAndPanels;
   r.everyFrame = everyFrame;
 
   // The frame.
@@ -46,6 +50,9 @@ void registerGameBehaviours(BehaviourRegistry& r) {
   r.behaviour<ButtonEffect>("ButtonEffect");
   r.behaviour<ScaleBtnEffect>("ScaleBtnEffect");
   r.behaviour<ParentalGate>("ParentalGate");
+  // The panels added at run time: the gate's card, and the plop of a button that asks while it rests.
+  r.panel("parental_gate", "ParentalGate");
+  r.panel("gate_not_yet");
 
   // The front-end scenes.
   r.controller<script_1>("script_1");
@@ -67,9 +74,6 @@ void registerGameBehaviours(BehaviourRegistry& r) {
   r.behaviour<LeftArrowEffect>("LeftArrowEffect");
   r.behaviour<Rotation>("Rotation");
   r.behaviour<BlinkEffect>("BlinkEffect");
-
-  // What answers a touch: toys, "not yet" and faces.
-  registerAnswerBehaviours(r);
 }
 
 }  // namespace loaf

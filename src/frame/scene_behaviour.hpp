@@ -58,14 +58,15 @@ class SceneBehaviour : public Behaviour {
   void show(const Ref& r) { setSpriteColor(r, 1, 1, 1, 1); }
   void hide(const Ref& r) { setSpriteColor(r, 1, 1, 1, 0); }
   void setSpriteByName(const Ref& r, const std::string& frame);
-  void setButtonEnabled(const Ref& r, bool on) { stage().setButtonEnabled(obj(r), on); }
+  // Enabling the button of an inactive object is a fault: it would stay dead to taps.
+  void setButtonEnabled(const Ref& r, bool on);
   void enable(const Ref& r) { setButtonEnabled(r, true); }
   void disable(const Ref& r) { setButtonEnabled(r, false); }
 
-  void tweenMove(const Ref& r, const Tween& t) { stage().tweenMove(obj(r), t); }
-  void tweenRotate(const Ref& r, const Tween& t) { stage().tweenRotate(obj(r), t); }
-  void tweenScale(const Ref& r, const Tween& t) { stage().tweenScale(obj(r), t); }
-  void tweenShakeScale(const Ref& r, const Tween& t) { stage().tweenShakeScale(obj(r), t); }
+  void tweenMove(const Ref& r, const MoveTween& t) { stage().tweenMove(obj(r), t); }
+  void tweenRotate(const Ref& r, const RotateTween& t) { stage().tweenRotate(obj(r), t); }
+  void tweenScale(const Ref& r, const ScaleTween& t) { stage().tweenScale(obj(r), t); }
+  void tweenShakeScale(const Ref& r, const ShakeTween& t) { stage().tweenShakeScale(obj(r), t); }
   void tweenStop(const Ref& r) { stage().tweenStop(obj(r)); }
   void tweenPause(const Ref& r) { stage().tweenPause(obj(r)); }
   void tweenResume(const Ref& r) { stage().tweenResume(obj(r)); }

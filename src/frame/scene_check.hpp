@@ -20,7 +20,15 @@ struct SceneFault {
 std::vector<std::string> checkSceneDesc(const BehaviourRegistry& registry, const std::string& assetsDir,
                                         int index, const SceneDesc& desc);
 
-// `game` registers the behaviour types to check against (the game's own by default).
-std::vector<SceneFault> checkScenes(const std::string& assetsDir, const GameRegistration& game = {});
+// What is wrong with the panels the registry declares (missing, unreadable, without the behaviour that
+// runs them, short of a name it needs, a button that reaches no step), each message naming the file.
+std::vector<std::string> checkPanels(const BehaviourRegistry& registry, const std::string& assetsDir);
+
+// The checks every load from a file makes: the scene, and the panels it may add.
+std::vector<std::string> checkSceneAndPanels(const BehaviourRegistry& registry, const std::string& assetsDir,
+                                             int index, const SceneDesc& desc);
+
+// Every scene of the table that `game` registers, against the behaviour types it registers.
+std::vector<SceneFault> checkScenes(const std::string& assetsDir, const GameRegistration& game);
 
 }  // namespace loaf

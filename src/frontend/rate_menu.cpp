@@ -13,6 +13,11 @@ RateMenu::RateMenu(const BehaviourSettings& s) : menu(s.object("menu")), Stars(s
   step("Rate", &RateMenu::Rate);
 }
 
+// The panel is drawn above the banner, like every card that asks a grown-up something.
+void RateMenu::awake() {
+  stage().setAboveBanner(menu, true);
+}
+
 void RateMenu::SelectStars(int count) {
   std::vector<SceneObject> filled;
   for (SceneObject slot : stage().childrenOf(Stars)) {

@@ -37,7 +37,7 @@ Sequence script_1::main() {
 }
 
 void script_1::play() {
-  loadScene(nextScene(0));
+  loadScene(nextScene(kTitleScene));
 }
 
 void script_1::rate_us() {

@@ -32,7 +32,7 @@ const char* usageText() {
          "       loaf --check-scenes\n";
 }
 
-std::string parseOptions(int argc, char** argv, Options& o) {
+std::string parseOptions(int argc, char** argv, Options& o, const SceneTable& scenes) {
   bool headlessOnly = false;
   std::string headlessFlag;
   std::string windowOnly;
@@ -64,10 +64,10 @@ std::string parseOptions(int argc, char** argv, Options& o) {
     if (a == "--headless") {
       o.headless = true;
     } else if (a == "--scene") {
-      constexpr const char* kWant = "a scene index from 0 to 20";
-      const char* v = value(kWant);
+      const std::string want = "a scene index from " + scenes.range();
+      const char* v = value(want.c_str());
       if (!v) return fault;
-      if (!toInt(v, 0, 20, n)) return bad(kWant, v);
+      if (!toInt(v, 0, scenes.count() - 1, n)) return bad(want.c_str(), v);
       o.scene = static_cast<int>(n);
     } else if (a == "--settings") {
       const char* v = value("a file");

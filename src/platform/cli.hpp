@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/engine/scene_table.hpp"
+
 namespace loaf {
 
 struct Options {
@@ -30,8 +32,8 @@ struct Options {
   bool help = false;
 };
 
-// Returns an empty string, or what is wrong with the command line.
-std::string parseOptions(int argc, char** argv, Options& out);
+// Returns an empty string, or what is wrong with the command line. `--scene` takes a scene of `scenes`.
+std::string parseOptions(int argc, char** argv, Options& out, const SceneTable& scenes);
 const char* usageText();
 
 }  // namespace loaf

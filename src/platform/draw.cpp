@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "platform/engine/engine.hpp"
+#include "platform/engine/screen_marks.hpp"
 #include "platform/services/ad_service.hpp"
 
 namespace loaf {
@@ -123,7 +124,7 @@ struct Camera {
 };
 
 struct Item {
-  int layer = 0;  // 0 the scene, 1 the screen-space layer
+  int layer = 0;  // drawLayer: the scene, the screen-space layer, its panels above the banner
   int order = 0;
   std::uint64_t sceneOrder = 0;
   int part = 0;  // 0 sprite, 1 text, 2 particles, 3 a hint's picture
@@ -249,7 +250,7 @@ void SceneDrawer::draw(Engine& e, Painter& p, const DrawOptions& options) {
     const Object* o = world.get(h);
     if (!o->sprite && !o->text && !(o->emitter && !o->emitter->particles.empty())) continue;
     if (!world.activeInHierarchy(h)) continue;
-    const int layer = o->ui ? 1 : 0;
+    const int layer = drawLayer(*o);
     if (o->sprite) items.push_back({layer, o->sprite->order, o->sceneOrder, 0, h});
     if (o->text) items.push_back({layer, o->text->order, o->sceneOrder, 1, h});
     if (o->emitter && !o->emitter->particles.empty()) {
@@ -262,7 +263,13 @@ void SceneDrawer::draw(Engine& e, Painter& p, const DrawOptions& options) {
   }
   std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key() < b.key(); });
   const float ppu = e.pixelsPerUnit();
+  bool bannerDrawn = false;
   for (const Item& it : items) {
+    // The banner goes over the scene and its screen-space layer, under the panels for grown-ups.
+    if (it.layer == 2 && !bannerDrawn) {
+      drawBanner(e, p);
+      bannerDrawn = true;
+    }
     if (it.part == 3) {
       const Decal& d = decals[it.decal];
       p.image(d.art, d.rect.width() * ppu, d.rect.height() * ppu,
@@ -282,35 +289,40 @@ void SceneDrawer::draw(Engine& e, Painter& p, const DrawOptions& options) {
         break;
     }
   }
-  drawAds(e, p);
+  if (!bannerDrawn) drawBanner(e, p);
+  drawAdCover(e, p);
   if (options.overlay) drawOverlay(e, p);
   p.end();
 }
 
-void SceneDrawer::drawAds(Engine& e, Painter& p) {
+void SceneDrawer::drawBanner(Engine& e, Painter& p) {
   const AdService* ads = e.services().ads;
-  if (!ads) return;
+  if (!ads || !ads->bannerVisible()) return;
   const Camera cam{e};
   const float hw = e.world().halfWidth();
   const float hh = e.world().halfHeight();
   const float ppu = e.pixelsPerUnit();
+  // A full-width strip along the top; the banner keeps its shape inside it.
+  constexpr float kStrip = AdService::kBannerStrip;
+  p.fill(cam.box(-hw, hh - kStrip, hw, hh), Color{0.87f, 0.96f, 0.99f, 1.0f});
+  const std::string art = "ad_banner.svg";
+  const float a = p.aspect(art);
+  const float w = std::min(2 * hw, kStrip * a);
+  const float h = w / a;
+  const float top = hh - (kStrip - h) / 2;
+  p.image(art, w * ppu, h * ppu, cam.box(-w / 2, top - h, w / 2, top), Color{});
+  // The word beside the badge at the banner's left end.
+  const Vec3 at = e.worldToScreen({-w / 2 + w * (165.0f / 1800.0f), top - h / 2, 0});
+  label(p, "Ad", at.x, at.y, h * 0.5f * ppu, kInk);
+}
 
-  if (ads->bannerVisible()) {
-    // A full-width strip along the top; the banner keeps its shape inside it.
-    constexpr float kStrip = AdService::kBannerStrip;
-    p.fill(cam.box(-hw, hh - kStrip, hw, hh), Color{0.87f, 0.96f, 0.99f, 1.0f});
-    const std::string art = "ad_banner.svg";
-    const float a = p.aspect(art);
-    const float w = std::min(2 * hw, kStrip * a);
-    const float h = w / a;
-    const float top = hh - (kStrip - h) / 2;
-    p.image(art, w * ppu, h * ppu, cam.box(-w / 2, top - h, w / 2, top), Color{});
-    // The word beside the badge at the banner's left end.
-    const Vec3 at = e.worldToScreen({-w / 2 + w * (165.0f / 1800.0f), top - h / 2, 0});
-    label(p, "Ad", at.x, at.y, h * 0.5f * ppu, kInk);
-  }
-
-  if (ads->cover() == AdService::Cover::nothing) return;
+void SceneDrawer::drawAdCover(Engine& e, Painter& p) {
+  const AdService* ads = e.services().ads;
+  if (!ads || ads->cover() == AdService::Cover::nothing) return;
+  const Camera cam{e};
+  const float hw = e.world().halfWidth();
+  const float hh = e.world().halfHeight();
+  const float ppu = e.pixelsPerUnit();
   p.fill(Quad::rect(0, 0, static_cast<float>(e.viewportWidth()), static_cast<float>(e.viewportHeight())),
          Color{0.18f, 0.13f, 0.1f, 1.0f});
   const bool video = ads->cover() == AdService::Cover::video;
@@ -350,13 +362,14 @@ void SceneDrawer::drawOverlay(Engine& e, Painter& p) {
   const World& world = e.world();
   const float px = std::max(12.0f, e.pixelsPerUnit() * 0.2f);
   const float thick = std::max(1.0f, std::round(e.pixelsPerUnit() / 72.0f));
+  const SceneObject dropAt = dropZone(e);
   for (SceneObject h : world.all()) {
     const Object* o = world.get(h);
     if (!(o->sprite || o->text || o->collider) || !world.activeInHierarchy(h)) continue;
     const Rect r = world.bounds(h);
     const Vec3 a = e.worldToScreen({r.min.x, r.max.y, 0});
     const Vec3 b = e.worldToScreen({r.max.x, r.min.y, 0});
-    const bool zone = o->name == "rect1";
+    const bool zone = h == dropAt;
     if (zone) p.fill(Quad::rect(a.x, a.y, b.x, b.y), Color{0.2f, 0.9f, 0.3f, 0.3f});
     outline(p, a.x, a.y, b.x, b.y, thick, zone ? Color{0.1f, 0.6f, 0.2f, 1} : Color{0.9f, 0.1f, 0.6f, 0.9f});
     const int order = o->sprite ? o->sprite->order : (o->text ? o->text->order : 0);

@@ -114,7 +114,8 @@ class SceneDrawer {
   void draw(Engine& engine, Painter& painter, const DrawOptions& options = {});
 
  private:
-  void drawAds(Engine& engine, Painter& painter);
+  void drawBanner(Engine& engine, Painter& painter);
+  void drawAdCover(Engine& engine, Painter& painter);
   void drawOverlay(Engine& engine, Painter& painter);
 };
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "frame/game.hpp"
+#include "platform/engine/screen_marks.hpp"
 #include "platform/headless/autoplay.hpp"
 #include "platform/sdl/sdl_app.hpp"
 
@@ -106,7 +107,10 @@ int main(int argc, char** argv) {
       ++played;
       // Replay, as the end scene offers.
       const loaf::Vec3 replay =
-          app.windowPoint(app.engine().world().bounds(app.engine().world().find("btnReload")).centre());
+          app.windowPoint(app.engine()
+                              .world()
+                              .bounds(roleObject(app.engine(), app.engine().registry().roles.replay))
+                              .centre());
       app.pushMouse(loaf::PointerEvent::Kind::down, replay.x, replay.y);
       app.frame();
       app.pushMouse(loaf::PointerEvent::Kind::up, replay.x, replay.y);

@@ -147,7 +147,7 @@ Rect areaOf(const Toy& toy, const Seen& s) {
 }
 
 Key keyOf(const Object& o, int order) {
-  return {o.ui ? 1 : 0, order, o.sceneOrder};
+  return {drawLayer(o), order, o.sceneOrder};
 }
 
 // A number in [0, 1) from a face's own random source.
@@ -340,12 +340,21 @@ Face::Face(const BehaviourSettings& s) {
   breatheSeconds = static_cast<float>(s.number("breatheSeconds", breatheSeconds));
 }
 
+// The engine's own behaviours answer to the engine, not to the game's Stage operations.
+struct EngineBehaviours {
+  static Answers& of(Stage& stage) { return stage.engine().answers(); }
+};
+
 void NotYet::start() {
-  stage().engine().answers().addNotYet(object(), id());
+  EngineBehaviours::of(stage()).addNotYet(object(), id());
 }
 
 void Face::start() {
-  stage().engine().answers().addFace(object(), id());
+  EngineBehaviours::of(stage()).addFace(object(), id());
+}
+
+BehaviourRegistry::BehaviourRegistry() {
+  registerAnswerBehaviours(*this);
 }
 
 void registerAnswerBehaviours(BehaviourRegistry& r) {
@@ -652,7 +661,7 @@ void Answers::showHint() {
     a.ty = ay - s * ay;
     compose(target, a);
   }
-  const int layer = o->ui ? 1 : 0;
+  const int layer = drawLayer(*o);
   auto hand = [&](const Vec3& tip, float away, float alpha) {
     const float x0 = tip.x - kHandTipX * kHandWidth + away;
     const float y1 = tip.y + kHandTipY * kHandHeight - away;

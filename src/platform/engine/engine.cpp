@@ -367,9 +367,25 @@ bool Engine::validate(const SceneDesc& desc, std::string* error) const {
 
 SceneObject Engine::spawn(const std::string& panel, std::string* error) {
   const std::string file = config_.assetsDir + "/panels/" + panel + ".json";
+  const auto declared = registry_.panels().find(panel);
+  if (declared == registry_.panels().end()) {
+    if (error) *error = "the game declares no panel \"" + panel + "\"";
+    return {};
+  }
   try {
     const SceneDesc desc = parseSceneFile(file);
     if (!validate(desc, error)) return {};
+    // A panel without the behaviour that runs it would show and never go away.
+    if (const std::string& needed = declared->second; !needed.empty()) {
+      bool held = false;
+      for (const ObjectDesc& d : desc.objects) {
+        for (const BehaviourDesc& b : d.behaviours) held = held || b.type == needed;
+      }
+      if (!held) {
+        if (error) *error = file + ": holds no " + needed + ", which runs the panel";
+        return {};
+      }
+    }
     for (const ObjectDesc& d : desc.objects) {
       if (d.parent.empty()) return instantiate(desc)[static_cast<std::size_t>(&d - desc.objects.data())];
     }
@@ -392,6 +408,7 @@ std::vector<SceneObject> Engine::instantiate(const SceneDesc& desc) {
     o.localRot = Vec3(0, 0, d.rotation);
     o.localScale = d.scale;
     o.ui = d.ui;
+    o.aboveBanner = d.aboveBanner;
     o.anchorX = d.anchorX;
     o.anchorY = d.anchorY;
     if (d.sprite) {
@@ -420,15 +437,16 @@ std::vector<SceneObject> Engine::instantiate(const SceneDesc& desc) {
     if (!desc.objects[i].parent.empty())
       world_.setParent(handles[i], firstByName[desc.objects[i].parent], false);
   }
-  // The screen-space layer is a whole subtree.
-  std::function<void(SceneObject, bool)> markUi = [&](SceneObject h, bool ui) {
+  // The screen-space layer is a whole subtree, and so is the part of it above the banner.
+  std::function<void(SceneObject, bool, bool)> markUi = [&](SceneObject h, bool ui, bool above) {
     Object* o = world_.get(h);
     o->ui = o->ui || ui;
+    o->aboveBanner = o->aboveBanner || above;
     const std::vector<SceneObject> kids = o->children;
-    for (SceneObject c : kids) markUi(c, o->ui);
+    for (SceneObject c : kids) markUi(c, o->ui, o->aboveBanner);
   };
   for (SceneObject h : handles) {
-    if (!world_.get(world_.get(h)->parent)) markUi(h, false);
+    if (!world_.get(world_.get(h)->parent)) markUi(h, false, false);
   }
 
   std::vector<Behaviour*> created;
@@ -597,7 +615,7 @@ SceneObject Engine::hitTest(const Vec3& p) const {
     const bool takes = o->button || (o->collider && o->collider->enabled) || blocks;
     if (!takes || !world_.activeInHierarchy(h)) return;
     if (!world_.hitRect(h).contains(p.x, p.y)) return;
-    std::tuple<int, int, std::uint64_t> key{o->ui ? 1 : 0, drawOrder(*o), o->sceneOrder};
+    std::tuple<int, int, std::uint64_t> key{drawLayer(*o), drawOrder(*o), o->sceneOrder};
     if (!best.valid() || key > bestKey) {
       best = h;
       bestKey = key;

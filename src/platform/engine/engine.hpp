@@ -71,7 +71,8 @@ class Engine {
   // Builds a scene from a description (tests and tools).
   bool loadDesc(int index, const SceneDesc& desc, std::string* error = nullptr);
   // Adds the objects of a panel file (assets/panels/NAME.json, in the scene format) to the scene being
-  // shown; they go with it. Returns the panel's first root object, or an invalid handle and the reason.
+  // shown; they go with it. Returns the panel's first root object, or an invalid handle and the reason
+  // (a panel the registry does not declare, or one without the behaviour it declares, is refused).
   SceneObject spawn(const std::string& panel, std::string* error = nullptr);
   void requestLoad(int index);
   int currentScene() const { return scene_; }

@@ -315,6 +315,7 @@ ObjectDesc readObject(const json& j, const std::string& path, const std::string&
     o.scale = Vec3(v[0], v[1], v.size() > 2 ? v[2] : 1.0f);
   }
   o.ui = r.boolean("ui", false);
+  o.aboveBanner = r.boolean("aboveBanner", false);
   if (r.pair("anchor", o.anchorX, o.anchorY)) {
     for (float a : {o.anchorX, o.anchorY}) {
       if (a < -1.0f || a > 1.0f) r.fail(r.at("anchor"), "anchors go from -1 to 1");

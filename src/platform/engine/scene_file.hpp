@@ -111,6 +111,8 @@ struct ObjectDesc {
   float rotation = 0.0f;  // degrees about z
   Vec3 scale{1.0f, 1.0f, 1.0f};
   bool ui = false;  // drawn on the screen-space layer, above the scene
+  // A ui panel for grown-ups: drawn above the advertising banner as well (not above full-screen ads).
+  bool aboveBanner = false;
   float anchorX = 0.0f, anchorY = 0.0f;
   std::optional<SpriteDesc> sprite;
   std::optional<TextDesc> text;

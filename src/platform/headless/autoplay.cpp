@@ -29,14 +29,16 @@ class Player {
       return true;
     }
     const World& w = e_.world();
-    // The rating panel, when it is up, is closed first; so is a parental gate a stray tap opened.
-    if (tapIfLive(w.find("rateClose"))) return true;
-    if (tapIfLive(w.find("gateClose"))) return true;
+    const ScreenRoles& roles = e_.registry().roles;
+    // A panel that covers the scene (the rating panel, a parental gate a stray tap opened) is closed first.
+    for (const std::string& close : roles.closes) {
+      if (tapIfLive(roleObject(e_, close))) return true;
+    }
     // The end scene's buttons are the play-through's own business (see autoplay()).
-    if (e_.currentScene() == 20) return false;
+    if (e_.currentScene() == e_.registry().scenes.end()) return false;
     if (const SceneObject carried = carriableObject(e_); carried.valid()) return carry(carried);
     // Next, once it shows.
-    if (tapIfLive(w.find("nextButton"))) return true;
+    if (tapIfLive(roleObject(e_, roles.next))) return true;
     // The one control that is enabled and marked.
     SceneObject best;
     int bestScore = 0;
@@ -91,7 +93,7 @@ class Player {
   // Press on the object, carry it in a straight line until its position sits in the middle of the drop
   // zone, and let go.
   bool carry(SceneObject h) {
-    const SceneObject zone = e_.world().find("rect1");
+    const SceneObject zone = dropZone(e_);
     Vec3 grip;
     if (!zone.valid() || !reachablePoint(e_, h, grip)) return false;
     const Vec3 start = e_.world().worldPosition(h);
@@ -143,6 +145,8 @@ AutoplayResult autoplay(PointerDriver& sc, Engine& e, int playThroughs, double p
   Player player(sc, e);
   bool endLive = false;
   double lastProgress = e.clock().now();
+  // The end scene is over once its replay is live.
+  const std::string replayLive = "button " + e.registry().roles.replay + " on";
   const int id = e.trace().addListener([&](const std::string& line) {
     const std::string event = line.substr(line.find(' ', line.find(' ') + 1) + 1);
     if (event.rfind("button ", 0) == 0 && event.size() > 4 &&
@@ -153,7 +157,7 @@ AutoplayResult autoplay(PointerDriver& sc, Engine& e, int playThroughs, double p
       ++starts;
       endLive = false;
       lastProgress = e.clock().now();
-    } else if (event == "button btnReload on") {
+    } else if (event == replayLive) {
       endLive = true;
     }
   });
@@ -162,14 +166,14 @@ AutoplayResult autoplay(PointerDriver& sc, Engine& e, int playThroughs, double p
   // Touches are spaced like a child's: a moment to look between one and the next.
   const std::int64_t pause = std::max<std::int64_t>(1, std::llround(0.25 * e.clock().fps));
   while (!sc.stopped()) {
-    if (e.currentScene() == 20 && endLive) {
+    if (e.currentScene() == e.registry().scenes.end() && endLive) {
       ++r.playThroughs;
       if (r.playThroughs >= playThroughs) {
         r.finished = true;
         break;
       }
       endLive = false;
-      const SceneObject replay = e.world().find("btnReload");
+      const SceneObject replay = roleObject(e, e.registry().roles.replay);
       Vec3 p = e.world().bounds(replay).centre();
       const Vec3 s = e.worldToScreen(p);
       sc.step({{PointerEvent::Kind::move, s.x, s.y}, {PointerEvent::Kind::down, s.x, s.y}});

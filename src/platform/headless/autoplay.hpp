@@ -1,9 +1,10 @@
 // Autoplay: a player that uses only the pointer, as a child would. It looks at what the screen shows
 // and touches what asks to be touched: it carries the object that can be carried onto the drop zone,
-// taps the control that is enabled and marked (an attention effect on it, or the hint hand beside
-// it), taps next when it appears, closes the rating panel, and at the end scene taps replay for the
-// next play-through. It knows no scene by its list of names, so a scene it cannot finish is a scene a
-// child who only sees the screen could not finish either.
+// taps the control that is enabled and marked (an attention effect on it, or a hint beside it), taps
+// next when it appears, closes a panel that covers the scene, and at the end scene taps replay for the
+// next play-through. It knows no scene and no object of the game by name: the game's roles (hints, next,
+// closes, replay), its scene table and each scene's carrying say what is what. So a scene it cannot
+// finish is a scene a child who only sees the screen could not finish either.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The monkey: random pointer events anywhere on the screen (taps, held presses, drags, releases), also on
-// disabled controls and in the middle of animations. Seeded, so a run that breaks something can be
-// repeated exactly.
+// disabled controls and in the middle of animations, but never on the parental gate's number keys.
+// Seeded, so a run that breaks something can be repeated exactly.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "platform/headless/scenario.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -64,6 +65,7 @@ PointerEvent Scenario::at(PointerEvent::Kind kind, const Vec3& world) const {
 void Scenario::step(std::vector<PointerEvent> events) {
   if (stopped_) return;
   e_.frame(events);
+  stalls_.check();
   if ((untilTime_ >= 0.0 && e_.clock().now() >= untilTime_ - 1e-9) || (stopRequested && stopRequested())) {
     stopped_ = true;
   }
@@ -117,6 +119,8 @@ bool Scenario::command(const std::string& raw, std::string& why) {
     if (!(in >> name) || !noMore(in)) return why = "usage: tap NAME", false;
     const SceneObject h = named(name, why);
     if (!h.valid()) return false;
+    if (!e_.world().activeInHierarchy(h))
+      return why = "tap: \"" + name + "\" is inactive: it is not drawn and takes no taps", false;
     const Vec3 c = e_.world().bounds(h).centre();
     step({at(PointerEvent::Kind::down, c)});
     step({at(PointerEvent::Kind::up, c)});
@@ -136,6 +140,8 @@ bool Scenario::command(const std::string& raw, std::string& why) {
     }
     const SceneObject h = named(name, why);
     if (!h.valid()) return false;
+    if (!e_.world().activeInHierarchy(h))
+      return why = "drag: \"" + name + "\" is inactive: it is not drawn and takes no presses", false;
     const SceneObject t = named(target, why);
     if (!t.valid()) return false;
     const Vec3 press = e_.world().bounds(h).centre();
@@ -205,7 +211,9 @@ bool Scenario::command(const std::string& raw, std::string& why) {
   if (cmd == "load") {
     double n;
     if (!readNumber(in, n) || n != std::floor(n) || !noMore(in)) return why = "usage: load N", false;
-    if (n < 0 || n > 20) return why = "no scene " + Trace::num(n) + " (scenes go from 0 to 20)", false;
+    const SceneTable& scenes = e_.registry().scenes;
+    if (!scenes.contains(static_cast<int>(std::clamp(n, -1.0, 1e9))))
+      return why = "no scene " + Trace::num(n) + " (scenes go from " + scenes.range() + ")", false;
     e_.stage().loadScene(static_cast<int>(n));
     return true;
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/engine/engine.hpp"
+#include "platform/headless/watchdog.hpp"
 
 namespace loaf {
 
@@ -15,7 +16,7 @@ class Scenario {
  public:
   using Screenshot = std::function<bool(const std::string& file, std::string& error)>;
 
-  Scenario(Engine& engine, std::ostream& out) : e_(engine), out_(out) {}
+  Scenario(Engine& engine, std::ostream& out) : e_(engine), out_(out), stalls_(engine) {}
 
   // Writes a PNG of the current frame; without one, `screenshot` fails.
   void setScreenshot(Screenshot fn) { screenshot_ = std::move(fn); }
@@ -43,6 +44,7 @@ class Scenario {
   Engine& e_;
   std::ostream& out_;
   Screenshot screenshot_;
+  StallWatch stalls_;
   double untilTime_ = -1.0;
   bool stopped_ = false;
 };

@@ -70,7 +70,7 @@ void MachineStation::start() {
   tweenMove(station_.carrier, {.x = station_.entryX,
                                .time = 2,
                                .ease = EaseCurve::linear,
-                               .oncomplete = "showInd",
+                               .oncomplete = &MachineStation::showInd,
                                .oncompletetarget = self()});
 }
 

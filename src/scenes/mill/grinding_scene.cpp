@@ -30,7 +30,7 @@ void Script_13::start() {
   tweenMove("pot", {.x = -3.18161,
                     .time = 1.5,
                     .ease = EaseCurve::linear,
-                    .oncomplete = "applyDrag",
+                    .oncomplete = &Script_13::applyDrag,
                     .oncompletetarget = self()});
 }
 

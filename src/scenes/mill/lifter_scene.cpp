@@ -66,7 +66,7 @@ Sequence Script_11::rideAndFetch(std::string k, std::string n, void (StageContro
                 .time = 1,
                 .ease = EaseCurve::linear,
                 .local = true,
-                .oncomplete = "pauseWheels",
+                .oncomplete = &Script_11::pauseWheels,
                 .oncompletetarget = self()});
   co_await wait(0.5);
   stage().playEffect("lifter_go.wav");
@@ -94,7 +94,7 @@ Sequence Script_11::placeStack3() {
                        .time = 1,
                        .ease = EaseCurve::linear,
                        .local = true,
-                       .oncomplete = "pauseWheels",
+                       .oncomplete = &Script_11::pauseWheels,
                        .oncompletetarget = self()});
   co_await wait(0.5);
   stage().playEffect("lifter_go.wav");

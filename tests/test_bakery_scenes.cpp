@@ -496,9 +496,10 @@ TEST(RatingDialog, RateRecordsItAndOpensTheStorePageAndNoLaterPassOffersItAgain)
   SceneRig g(18, {.settingsFile = settings.file});
   toSecondRun(g);
   g.run("tap star5\ntap rateNow");
+  // Recorded once the page has opened.
   EXPECT_EQ(
       g.after("step rateMenu Rate", 2),
-      (std::vector<std::string>{"pref IsRated 1", "url https://store.example/app?id=org.example.loaf"}));
+      (std::vector<std::string>{"url https://store.example/app?id=org.example.loaf", "pref IsRated 1"}));
   EXPECT_TRUE(panelOpen(g));  // closing it is the close control's job
   g.run("tap rateClose");
   EXPECT_FALSE(panelOpen(g));
@@ -509,6 +510,27 @@ TEST(RatingDialog, RateRecordsItAndOpensTheStorePageAndNoLaterPassOffersItAgain)
   toSecondRun(g);
   ASSERT_TRUE(g.waitFor("frame bread2 breadpack", 1.1));
   EXPECT_FALSE(g.indexOf("active ratingPanel on", from));
+}
+
+// A store page that does not open (no browser, a blocked pop-up) rates nothing: nobody rated, so the
+// offer stays.
+TEST(RatingDialog, APageThatDoesNotOpenRatesNothingAndTheOfferStays) {
+  const StoreSettings settings;
+  SceneRig g(18, {.settingsFile = settings.file});
+  std::vector<std::string> asked;
+  g.session->openUrl = [&asked](const std::string& url) {
+    asked.push_back(url);
+    return false;
+  };
+  toSecondRun(g);
+  g.run("tap star5\ntap rateNow");
+  EXPECT_EQ(asked, std::vector<std::string>{"https://store.example/app?id=org.example.loaf"});
+  EXPECT_FALSE(g.anyStartingWith("pref IsRated 1"));
+  EXPECT_EQ(g.stage().prefs().getInt("IsRated", -1), 0);
+  EXPECT_TRUE(panelOpen(g));
+  g.run("tap rateClose\nload 18\nwait 0.05");
+  toSecondRun(g);
+  EXPECT_TRUE(panelOpen(g));
 }
 
 TEST(RatingDialog, ClosedWithoutRatingItIsOfferedOnTheNextPass) {

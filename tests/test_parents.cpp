@@ -152,6 +152,24 @@ std::vector<std::string> cardsAsked(std::uint32_t seed, int n) {
   return asked;
 }
 
+// A gate that goes with its scene (the scene changed under it, a finger still on a key) was not
+// answered: it was neither cancelled nor passed, and nothing it guarded happens.
+TEST(ParentalGate, AGateThatGoesWithItsSceneIsNeitherCancelledNorPassed) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "not touched");
+    GateRig g;
+    const Vec3 key = g.bounds(std::string("gateKey") + g.asked()[0]).centre();
+    const std::string finger =
+        held ? "press " + std::to_string(key.x) + " " + std::to_string(key.y) + "\nwait 0.5\n" : "";
+    g.run(finger + "load 2\nwait 0.2\nrelease\nwait 3.5");
+    EXPECT_TRUE(g.has("start 2"));
+    EXPECT_FALSE(g.cardUp());
+    EXPECT_FALSE(g.has("gate cancelled"));
+    EXPECT_FALSE(g.has("gate passed"));
+    EXPECT_FALSE(g.anyStartingWith("url "));
+  }
+}
+
 TEST(ParentalGate, EachCardAsksForOtherDigitsAndTheSeedRepeatsThem) {
   const std::vector<std::string> one = cardsAsked(1, 24);
   EXPECT_EQ(cardsAsked(1, 24), one);
@@ -412,7 +430,7 @@ TEST(ParentalGate, TheRatingIsRecordedOnlyOnceAGrownUpIsThrough) {
     EXPECT_EQ(g.anyStartingWith("url "), right);
     if (right) {
       EXPECT_EQ(g.after("gate passed", 2),
-                (std::vector<std::string>{"pref IsRated 1", "url " + g.stage().settings().appDetailsPage()}));
+                (std::vector<std::string>{"url " + g.stage().settings().appDetailsPage(), "pref IsRated 1"}));
     }
   }
 }

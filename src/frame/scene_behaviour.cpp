@@ -84,11 +84,10 @@ void SceneBehaviour::loadScene(int index) {
   stage().loadScene(index);
 }
 
-void SceneBehaviour::openPage(const std::string& url, std::function<void()> passed) {
+void SceneBehaviour::openPage(const std::string& url, std::function<void()> opened) {
   Stage* s = &stage();
-  ParentalGate::ask(*this, [s, url, passed = std::move(passed)] {
-    if (passed) passed();
-    s->openUrl(url);
+  ParentalGate::ask(*this, [s, url, opened = std::move(opened)] {
+    if (s->openUrl(url) && opened) opened();
   });
 }
 

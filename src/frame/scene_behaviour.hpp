@@ -79,8 +79,8 @@ class SceneBehaviour : public Behaviour {
   // Loads a scene; it must be one the scene table lets the current scene lead to.
   void loadScene(int index);
   // Opens a page in the browser once a grown-up has passed the parental gate (at once when the gate is
-  // off); `passed`, when given, runs just before the page opens.
-  void openPage(const std::string& url, std::function<void()> passed = {});
+  // off); `opened`, when given, runs once the page has opened, and not at all when it did not.
+  void openPage(const std::string& url, std::function<void()> opened = {});
   // Runs `then` once a grown-up has passed the parental gate (at once when the gate is off).
   void askGrownUp(std::function<void()> then);
 

@@ -32,9 +32,8 @@ void RateMenu::closeRateMenu() {
   setActive(menu, false);
 }
 
-// Behind the parental gate the rating is recorded once a grown-up is through it: a child's press that
-// never passes the gate rates nothing, and the panel is offered again. Without the gate the two happen
-// at once, in this order.
+// The rating is recorded once the store page has opened, behind the parental gate: a child's press that
+// never passes the gate, or a page that did not open, rates nothing, and the panel is offered again.
 void RateMenu::Rate() {
   openPage(stage().settings().appDetailsPage(), [this] { stage().prefs().setInt("IsRated", 1); });
 }

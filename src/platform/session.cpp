@@ -51,6 +51,16 @@ Session::Session(const SessionConfig& config, AudioOut* audio) {
   if (config.prefsFile.empty()) {
     prefs_ = std::make_unique<MemoryPrefStore>();
   } else {
+    // The file is made when the game first saves, its folder never: a folder that is not there is a
+    // slip of the command line, said at once rather than found out at the first save.
+    const std::filesystem::path folder = std::filesystem::path(config.prefsFile).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+      throw SessionError(config.prefsFile + ": " +
+                         (std::filesystem::exists(folder, ec) ? folder.string() + " is not a folder"
+                                                              : "no folder " + folder.string()) +
+                         " to keep the preferences in");
+    }
     prefs_ = std::make_unique<FilePrefStore>(config.prefsFile, [](const std::string& message) {
       std::fprintf(stderr, "loaf: warning: %s\n", message.c_str());
     });
@@ -74,9 +84,7 @@ Session::Session(const SessionConfig& config, AudioOut* audio) {
   services.audio = audio;
   if (const char* env = std::getenv("LOAF_LANGUAGE"); env && *env) services.languages.emplace_back(env);
   for (const std::string& l : config.languages) services.languages.push_back(l);
-  services.openUrl = [this](const std::string& url) {
-    if (openUrl) openUrl(url);
-  };
+  services.openUrl = [this](const std::string& url) { return !openUrl || openUrl(url); };
   engine_ = std::make_unique<Engine>(ec, registry_, services);
 }
 

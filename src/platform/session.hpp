@@ -55,8 +55,9 @@ class Session {
   PrefStore& prefs() { return *prefs_; }
   const Settings& settings() const { return settings_; }
   const BehaviourRegistry& registry() const { return registry_; }
-  // Where a browser page would have gone (headless runs open nothing).
-  std::function<void(const std::string&)> openUrl;
+  // Opens a page in the browser, true when it opened; unset, nothing is opened and every page counts
+  // as opened (headless runs: the trace's "url" line is the record of it).
+  std::function<bool(const std::string&)> openUrl;
 
  private:
   Settings settings_;

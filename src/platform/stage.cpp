@@ -397,13 +397,14 @@ int Stage::currentScene() const {
   return e_.currentScene();
 }
 
-void Stage::openUrl(const std::string& url) {
+bool Stage::openUrl(const std::string& url) {
   if (!isWebUrl(url)) {
     std::fprintf(stderr, "loaf: not opening \"%s\": only http and https addresses are opened\n", url.c_str());
-    return;
+    return false;
   }
   e_.trace().emit("url", url);
-  if (e_.services().openUrl) e_.services().openUrl(url);
+  // Without a browser (headless, tests) the trace line is where the page went, and it counts as opened.
+  return !e_.services().openUrl || e_.services().openUrl(url);
 }
 
 void Stage::note(std::string_view event) {

@@ -134,8 +134,9 @@ class Stage {
   // Scenes and the system.
   void loadScene(int index);
   int currentScene() const;
-  // Hands a page to the browser at once. The game opens pages through its parental gate (openPage).
-  void openUrl(const std::string& url);
+  // Hands a page to the browser at once; true when it opened (the browser took it), false when it did
+  // not (the system said why on stderr). The game opens pages through its parental gate (openPage).
+  bool openUrl(const std::string& url);
   // A moment of the game's own worth a trace line ("gate open").
   void note(std::string_view event);
   // The languages the player's system prefers, best first.

@@ -37,8 +37,9 @@ struct EngineServices {
   PrefStore* prefs = nullptr;
   AdService* ads = nullptr;
   const Settings* settings = nullptr;
-  AudioOut* audio = nullptr;                            // null: silence
-  std::function<void(const std::string& url)> openUrl;  // the browser (already checked: http or https)
+  AudioOut* audio = nullptr;  // null: silence
+  // The browser (the address already checked: http or https); true when the page opened.
+  std::function<bool(const std::string& url)> openUrl;
   // The languages the player's system prefers, best first ("de", "pt-BR", ...); empty: none known.
   std::vector<std::string> languages;
 };

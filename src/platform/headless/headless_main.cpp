@@ -1,10 +1,18 @@
 #include "platform/headless/headless_main.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <iostream>
+#include <memory>
 #include <random>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -16,19 +24,71 @@
 #include "platform/session.hpp"
 
 namespace loaf {
+namespace {
+
+// A script read straight from a file descriptor (a file, or stdin), blocking as a pipe needs. A read
+// that fails throws, so that the scenario reports it rather than take it for the script's end.
+class ScriptSource : public std::streambuf {
+ public:
+  explicit ScriptSource(int fd) : fd_(fd) {}
+  ~ScriptSource() override {
+    if (fd_ > 2) ::close(fd_);
+  }
+  ScriptSource(const ScriptSource&) = delete;
+  ScriptSource& operator=(const ScriptSource&) = delete;
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    for (;;) {
+      const ssize_t n = ::read(fd_, buf_, sizeof buf_);
+      if (n > 0) {
+        setg(buf_, buf_, buf_ + n);
+        return traits_type::to_int_type(*gptr());
+      }
+      if (n == 0) return traits_type::eof();
+      if (errno != EINTR) throw std::runtime_error(std::strerror(errno));
+    }
+  }
+
+ private:
+  int fd_;
+  char buf_[4096];
+};
+
+// Opens the script the command line names ("-": stdin); null with `problem` when there is none to read.
+std::unique_ptr<ScriptSource> openScript(const std::string& name, std::string& problem) {
+  struct stat st {};
+  if (name == "-") {
+    if (::fstat(0, &st) != 0) return problem = "stdin: is closed, so there is no script to read", nullptr;
+    if (S_ISDIR(st.st_mode)) return problem = "stdin: is a folder, not a script", nullptr;
+    return std::make_unique<ScriptSource>(0);
+  }
+  if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return problem = name + ": is a folder, not a script", nullptr;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return problem = name + ": cannot open the script", nullptr;
+  return std::make_unique<ScriptSource>(fd);
+}
+
+}  // namespace
 
 int runHeadless(const Options& o, const char* argv0, const GameRegistration& game) {
   SessionConfig config;
   config.registerGame = game;
   config.assetsDir = findAssetsDir(argv0);
   config.settingsFile = o.settingsFile;
-  config.prefsFile = o.prefsFile ? *o.prefsFile : defaultPrefsFile();
+  // A headless run is a test of the game, not a game of the player's: it starts from no choices at all
+  // and keeps none, unless it is given a file of its own.
+  config.prefsFile = o.prefsFile.value_or("");
   config.ads = o.ads;
   config.seed = o.seed;
   config.fps = o.fps;
   config.viewportWidth = o.width;
   config.viewportHeight = o.height;
   config.headless = true;
+  // Past a file-size limit a write fails (and is reported) instead of the system killing the run.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::unique_ptr<Session> session;
   try {
     session = std::make_unique<Session>(config);
@@ -70,23 +130,15 @@ int runHeadless(const Options& o, const char* argv0, const GameRegistration& gam
 
   int status = 0;
   if (!o.script.empty()) {
-    std::ifstream file;
-    std::istream* in = &std::cin;
-    if (o.script != "-") {
-      std::error_code ec;
-      if (std::filesystem::is_directory(o.script, ec)) {
-        std::fprintf(stderr, "loaf: %s: is a folder, not a script\n", o.script.c_str());
-        return 2;
-      }
-      file.open(o.script);
-      if (!file) {
-        std::fprintf(stderr, "loaf: %s: cannot open the script\n", o.script.c_str());
-        return 2;
-      }
-      in = &file;
+    std::string problem;
+    const std::unique_ptr<ScriptSource> source = openScript(o.script, problem);
+    if (!source) {
+      std::fprintf(stderr, "loaf: %s\n", problem.c_str());
+      return 2;
     }
+    std::istream in(source.get());
     std::string why;
-    status = sc.run(*in, o.script == "-" ? "stdin" : o.script, why);
+    status = sc.run(in, o.script == "-" ? "stdin" : o.script, why);
     if (status != 0 && loadError.empty() && faults.empty()) std::fprintf(stderr, "loaf: %s\n", why.c_str());
   }
   if (status == 0 && o.monkey) runMonkey(sc, engine, *o.monkey, o.seed);
@@ -95,7 +147,12 @@ int runHeadless(const Options& o, const char* argv0, const GameRegistration& gam
     if (played.finished) {
       out << autoplaySummary(played) << '\n';
     } else if (faults.empty() && loadError.empty()) {
-      std::fprintf(stderr, "loaf: autoplay: %s\n", played.problem.c_str());
+      const std::string why = sc.timeUp() ? sc.untilTimeText() + " ended the run in scene " +
+                                                std::to_string(engine.currentScene()) + ", in play-through " +
+                                                std::to_string(played.playThroughs + 1) + " of " +
+                                                std::to_string(*o.autoplay)
+                                          : played.problem;
+      std::fprintf(stderr, "loaf: autoplay: %s\n", why.c_str());
       status = 1;
     }
   }

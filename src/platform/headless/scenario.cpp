@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 
+#include "platform/engine/text.hpp"
 #include "platform/services/pref_store.hpp"
 
 namespace loaf {
@@ -22,10 +24,12 @@ std::string rest(std::istringstream& in) {
 
 bool readNumber(std::istringstream& in, double& v) {
   std::string tok;
-  if (!(in >> tok)) return false;
-  char* end = nullptr;
-  v = std::strtod(tok.c_str(), &end);
-  return end && *end == '\0' && std::isfinite(v);
+  return in >> tok && parseDecimal(tok, v) && std::isfinite(v);
+}
+
+bool readInteger(std::istringstream& in, long long lo, long long hi, long long& v) {
+  std::string tok;
+  return in >> tok && parseInteger(tok, lo, hi, v);
 }
 
 bool noMore(std::istringstream& in) {
@@ -39,10 +43,13 @@ bool readSeconds(std::istringstream& in, const std::string& cmd, const std::stri
                  std::int64_t& frames, std::string& why) {
   std::string tok;
   if (!(in >> tok)) return why = "usage: " + usage, false;
+  // Anything a C reader would take for a number but that is not a decimal one (hex, "inf", "nan") is
+  // named as such; anything else is a slip of the command.
   char* end = nullptr;
-  s = std::strtod(tok.c_str(), &end);
-  if (!end || *end != '\0') return why = "usage: " + usage, false;
-  if (!std::isfinite(s)) return why = cmd + ": \"" + tok + "\" is not a number of seconds", false;
+  std::strtod(tok.c_str(), &end);
+  if (!end || end == tok.c_str() || *end != '\0') return why = "usage: " + usage, false;
+  if (!parseDecimal(tok, s) || !std::isfinite(s))
+    return why = cmd + ": " + quote(tok) + " is not a number of seconds", false;
   if (s < 0) return why = cmd + ": " + tok + " seconds is negative", false;
   // Frames are counted in 63 bits; well before that, a wait could never end anyway.
   const double most = 9.2e18 / fps;
@@ -63,22 +70,38 @@ PointerEvent Scenario::at(PointerEvent::Kind kind, const Vec3& world) const {
 }
 
 void Scenario::step(std::vector<PointerEvent> events) {
-  if (stopped_) return;
+  if (stopped_) {
+    // Whatever asked for this frame was cut short.
+    cut_ = true;
+    return;
+  }
   e_.frame(events);
   stalls_.check();
-  if ((untilTime_ >= 0.0 && e_.clock().now() >= untilTime_ - 1e-9) || (stopRequested && stopRequested())) {
+  if (untilTime_ >= 0.0 && e_.clock().now() >= untilTime_ - 1e-9) {
     stopped_ = true;
+    timeUp_ = true;
   }
+  if (stopRequested && stopRequested()) stopped_ = true;
 }
 
 void Scenario::stepFrames(std::int64_t frames) {
-  for (std::int64_t i = 0; i < frames && !stopped_; ++i) step();
+  for (std::int64_t i = 0; i < frames; ++i) {
+    if (stopped_) {
+      cut_ = true;
+      return;
+    }
+    step();
+  }
+}
+
+std::string Scenario::untilTimeText() const {
+  return "--until-time " + Trace::num(untilTime_) + " s";
 }
 
 SceneObject Scenario::named(const std::string& name, std::string& why) const {
   SceneObject h = e_.world().find(name);
   if (!h.valid()) h = e_.world().findAny(name);
-  if (!h.valid()) why = "no object named \"" + name + "\" in scene " + std::to_string(e_.currentScene());
+  if (!h.valid()) why = "no object named " + quote(name) + " in scene " + std::to_string(e_.currentScene());
   return h;
 }
 
@@ -151,7 +174,7 @@ bool Scenario::command(const std::string& raw, std::string& why) {
     frames = std::max<std::int64_t>(1, frames);
     step({at(PointerEvent::Kind::down, press)});
     Vec3 last = press;
-    for (std::int64_t i = 1; i <= frames && !stopped_; ++i) {
+    for (std::int64_t i = 1; i <= frames; ++i) {
       const float f = static_cast<float>(i) / static_cast<float>(frames);
       last = Vec3(from.x + (to.x - from.x) * f + grip.x, from.y + (to.y - from.y) * f + grip.y, 0);
       step({at(PointerEvent::Kind::move, last)});
@@ -188,8 +211,13 @@ bool Scenario::command(const std::string& raw, std::string& why) {
     });
     for (std::int64_t i = 0; i < limit && !seen && !stopped_; ++i) step();
     e_.trace().removeListener(id);
+    if (!seen && timeUp_) {
+      cut_ = true;
+      waitingFor_ = text;
+      return true;
+    }
     if (!seen && !stopped_)
-      return why = "\"" + text + "\" did not happen within " + Trace::num(s) + " s", false;
+      return why = quote(text) + " did not happen within " + Trace::num(s) + " s", false;
     return true;
   }
   if (cmd == "dump") {
@@ -209,56 +237,85 @@ bool Scenario::command(const std::string& raw, std::string& why) {
     return true;
   }
   if (cmd == "load") {
-    double n;
-    if (!readNumber(in, n) || n != std::floor(n) || !noMore(in)) return why = "usage: load N", false;
+    long long n = 0;
+    if (!readInteger(in, -1000000000, 1000000000, n) || !noMore(in)) return why = "usage: load N", false;
     const SceneTable& scenes = e_.registry().scenes;
-    if (!scenes.contains(static_cast<int>(std::clamp(n, -1.0, 1e9))))
-      return why = "no scene " + Trace::num(n) + " (scenes go from " + scenes.range() + ")", false;
+    if (!scenes.contains(static_cast<int>(n)))
+      return why = "no scene " + std::to_string(n) + " (scenes go from " + scenes.range() + ")", false;
     e_.stage().loadScene(static_cast<int>(n));
     return true;
   }
   if (cmd == "pref") {
     std::string key;
-    double v;
-    if (!(in >> key) || !readNumber(in, v) || v != std::floor(v) || std::fabs(v) > 2147483647.0 ||
+    long long v = 0;
+    if (!(in >> key) ||
+        !readInteger(in, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v) ||
         !noMore(in)) {
       return why = "usage: pref KEY INTEGER", false;
     }
     e_.services().prefs->setInt(key, static_cast<int>(v));
     return true;
   }
-  why = "unknown command \"" + cmd + "\"";
+  why = "unknown command " + quote(cmd);
   return false;
 }
 
 int Scenario::run(std::istream& script, const std::string& label, std::string& error) {
   std::string line;
   int number = 0;
-  while (!stopped_) {
-    // Read a character at a time up to a limit, so that a stream without line ends (a device, say)
-    // is refused instead of filling the memory.
+  // Reads the next line, a character at a time up to a limit, so that a stream without line ends (a
+  // device, say) is refused instead of filling the memory. 0 at the end, 1 with a line; otherwise
+  // -1 with `error` (a line too long) or -2 (the script could not be read).
+  auto next = [&]() -> int {
     line.clear();
     std::streambuf* in = script.rdbuf();
     int c = 0;
-    while ((c = in->sbumpc()) != std::char_traits<char>::eof() && c != '\n' && line.size() <= kMaxLine)
-      line.push_back(static_cast<char>(c));
-    if (c == std::char_traits<char>::eof() && line.empty()) break;
+    try {
+      while ((c = in->sbumpc()) != std::char_traits<char>::eof() && c != '\n' && line.size() <= kMaxLine)
+        line.push_back(static_cast<char>(c));
+    } catch (const std::exception& e) {
+      error = label + ": cannot read the script (" + e.what() + ")";
+      return -2;
+    }
+    if (c == std::char_traits<char>::eof() && line.empty()) return 0;
     ++number;
     if (line.size() > kMaxLine) {
       error =
           label + ":" + std::to_string(number) + ": longer than " + std::to_string(kMaxLine) + " characters";
-      return 1;
+      return -1;
     }
     if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    return 1;
+  };
+  auto at = [&] { return label + ":" + std::to_string(number) + ": "; };
+  int got = 0;
+  while (!stopped_) {
+    got = next();
+    if (got == 0) return 0;
+    if (got < 0) return -got;
     std::string why;
+    cut_ = false;
     if (!command(line, why)) {
-      error = label + ":" + std::to_string(number) + ": " + why;
+      error = at() + why;
       return 1;
     }
     out_.flush();
+    if (timeUp_ && cut_) {
+      error = at() + untilTimeText() +
+              (waitingFor_.empty() ? " ended the run during this command"
+                                   : " ended the run while waiting for " + quote(waitingFor_));
+      return 1;
+    }
   }
-  return 0;
+  if (!timeUp_) return 0;
+  // Stopped by the clock between two commands: the script is done only if nothing is left of it.
+  while ((got = next()) > 0) {
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    error = at() + untilTimeText() + " ended the run before this line";
+    return 1;
+  }
+  return -got;
 }
 
 }  // namespace loaf

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 #include "platform/engine/file_read.hpp"
@@ -46,7 +47,80 @@ float length(const std::string& s) {
   return (unit.empty() || unit == "px") && std::isfinite(v) ? v : 0.0f;
 }
 
+bool nameChar(char c) {
+  return !std::isspace(static_cast<unsigned char>(c)) && c != '=' && c != '/' && c != '>';
+}
+
+// How many numbers an attribute's value holds, read as SVG reads path data: "1.5.5" is two, "1e2" one.
+std::size_t numbersIn(std::string_view v) {
+  std::size_t n = 0;
+  std::size_t i = 0;
+  auto digits = [&] {
+    const std::size_t from = i;
+    while (i < v.size() && std::isdigit(static_cast<unsigned char>(v[i]))) ++i;
+    return i > from;
+  };
+  while (i < v.size()) {
+    const bool starts =
+        std::isdigit(static_cast<unsigned char>(v[i])) ||
+        (v[i] == '.' && i + 1 < v.size() && std::isdigit(static_cast<unsigned char>(v[i + 1])));
+    if (!starts) {
+      ++i;
+      continue;
+    }
+    digits();
+    if (i < v.size() && v[i] == '.') {
+      ++i;
+      digits();
+    }
+    if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
+      const std::size_t at = i++;
+      if (i < v.size() && (v[i] == '-' || v[i] == '+')) ++i;
+      if (!digits()) i = at + 1;
+    }
+    ++n;
+  }
+  return n;
+}
+
 }  // namespace
+
+ArtComplexity svgComplexity(const std::string& text) {
+  ArtComplexity c;
+  std::size_t numbers = 0;
+  const std::size_t end = text.size();
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] != '<' || i + 1 >= end || !std::isalpha(static_cast<unsigned char>(text[i + 1]))) continue;
+    std::size_t at = i + 1;
+    while (at < end && nameChar(text[at])) ++at;
+    ++c.elements;
+    if (text.compare(i + 1, at - i - 1, "stop") == 0) ++c.stops;
+    // The attributes, up to the end of the tag.
+    while (at < end && text[at] != '>') {
+      if (!nameChar(text[at])) {
+        ++at;
+        continue;
+      }
+      const std::size_t name = at;
+      while (at < end && nameChar(text[at])) ++at;
+      const std::string_view attr(text.data() + name, at - name);
+      while (at < end && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+      if (at >= end || text[at] != '=') continue;
+      ++at;
+      while (at < end && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+      if (at >= end || (text[at] != '"' && text[at] != '\'')) continue;
+      const char quote = text[at];
+      const std::size_t close = text.find(quote, at + 1);
+      const std::size_t stop = close == std::string::npos ? end : close;
+      if (attr == "d" || attr == "points")
+        numbers += numbersIn(std::string_view(text).substr(at + 1, stop - at - 1));
+      at = stop == end ? end : stop + 1;
+    }
+    i = at == end ? end : at;
+  }
+  c.points = numbers / 2;
+  return c;
+}
 
 bool svgExtent(const std::string& text, ArtExtent& out) {
   const std::size_t open = text.find("<svg");
@@ -101,6 +175,19 @@ bool readArt(const std::string& path, ArtSource& out, std::string& error) {
   if (out.svg && !svgExtent(out.data, out.extent)) {
     error = "not an SVG drawing with a viewBox or a width and height";
     return false;
+  }
+  if (out.svg) {
+    // Refused here, before any of it is rasterized: a drawing this rich would hold the game up for
+    // seconds or minutes, a frame at a time.
+    const ArtComplexity c = svgComplexity(out.data);
+    auto tooMany = [&](std::size_t n, std::size_t most, const char* what) {
+      error = "has " + std::to_string(n) + " " + what + ", more than the " + std::to_string(most) +
+              " a drawing may have";
+      return false;
+    };
+    if (c.elements > kMaxArtElements) return tooMany(c.elements, kMaxArtElements, "elements");
+    if (c.stops > kMaxArtStops) return tooMany(c.stops, kMaxArtStops, "gradient stops");
+    if (c.points > kMaxArtPoints) return tooMany(c.points, kMaxArtPoints, "points in its paths");
   }
   return true;
 }

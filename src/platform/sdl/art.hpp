@@ -36,7 +36,22 @@ struct ArtSource {
   bool svg = false;
   ArtExtent extent;  // for PNG, filled in when it is first loaded
 };
-// Reads the file; false with a reason when it is missing, empty or (for SVG) declares no size.
+// What a drawing asks of the rasterizer, counted in its text: the elements, the gradient stops, and the
+// points of its paths, polylines and polygons (two numbers each). Their time and memory grow with these.
+struct ArtComplexity {
+  std::size_t elements = 0;
+  std::size_t stops = 0;
+  std::size_t points = 0;
+};
+ArtComplexity svgComplexity(const std::string& svgText);
+// Several times the richest drawing of the kit's look, and still drawn in well under a second or two at
+// the largest raster, whatever the shapes; beyond them a drawing is refused when it is read.
+constexpr std::size_t kMaxArtElements = 2000;
+constexpr std::size_t kMaxArtStops = 256;
+constexpr std::size_t kMaxArtPoints = 5000;
+
+// Reads the file; false with a reason when it is missing, empty, (for SVG) declares no size, or is more
+// complex than the limits above.
 bool readArt(const std::string& path, ArtSource& out, std::string& error);
 
 // A surface of the art with its long side `longSide` pixels (SVG; PNG comes at its own size), or

@@ -49,7 +49,8 @@ class PlatformHost {
   virtual bool screenshot(const std::string& file, std::string& error) = 0;
   virtual void present() = 0;
   virtual AudioOut& audio() = 0;
-  virtual void openUrl(const std::string& url) = 0;
+  // Hands the page to the system's browser; true when it opened, false (with a warning) when not.
+  virtual bool openUrl(const std::string& url) = 0;
 };
 
 // Events queued by the test, a clock the test sets, a recording painter and a silent or given audio.
@@ -80,7 +81,10 @@ class NullHost : public PlatformHost {
   }
   void present() override { ++presents; }
   AudioOut& audio() override { return out ? *out : silence; }
-  void openUrl(const std::string& url) override { urls.push_back(url); }
+  bool openUrl(const std::string& url) override {
+    urls.push_back(url);
+    return urlsOpen;
+  }
 
   // Helpers for tests.
   void pointer(RawPointer::Device device, PointerEvent::Kind kind, float x, float y,
@@ -112,6 +116,7 @@ class NullHost : public PlatformHost {
   std::vector<Viewport> viewports;
   std::vector<std::string> screenshots;
   std::vector<std::string> urls;
+  bool urlsOpen = true;  // what openUrl answers
   int presents = 0;
   int waits = 0;
 };

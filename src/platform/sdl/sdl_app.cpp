@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "platform/sdl/mixer_audio.hpp"
 #include "platform/sdl/sdl_host.hpp"
 #include "platform/sdl/software_target.hpp"
+#include "platform/services/pref_store.hpp"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/browser_loop.hpp"
 #endif
@@ -81,6 +83,7 @@ bool SdlApp::init(const WindowOptions& o, std::string& error, int& status) {
   ws.height = o.height;
   ws.fullscreen = o.fullscreen;
   ws.paced = o.paced;
+  ws.openUrl = o.openUrl;
   ws.artDir = config.assetsDir + "/art";
   ws.soundDir = config.assetsDir + "/sound";
   ws.fontFile = findFontFile(config.assetsDir, o.argv0);
@@ -130,7 +133,7 @@ bool SdlApp::init(const WindowOptions& o, std::string& error, int& status) {
   const Viewport vp = fitViewport(w, h);
   if (vp.width != e.viewportWidth() || vp.height != e.viewportHeight()) e.setViewport(vp.width, vp.height);
   audio_->setMaster(session_->settings().volume, session_->settings().mute);
-  session_->openUrl = [this](const std::string& url) { host_->openUrl(url); };
+  session_->openUrl = [this](const std::string& url) { return host_->openUrl(url); };
   app_ = std::make_unique<App>(*host_, e, o.app);
   return true;
 }
@@ -269,12 +272,18 @@ bool renderToPng(Engine& engine, const std::string& file, std::string& error) {
   return kept.target->savePng(file, error);
 }
 
-std::string defaultPrefsFile() {
-#ifdef __EMSCRIPTEN__
+std::string defaultPrefsFile(std::string& problem) {
+#if defined(__EMSCRIPTEN__)
+  (void)problem;
   return browserPrefsFile();
+#elif defined(__unix__)
+  return userPrefsFile(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), problem);
 #else
   char* dir = SDL_GetPrefPath("FieldToLoaf", "field-to-loaf");
-  if (!dir) return {};
+  if (!dir) {
+    problem = SDL_GetError();
+    return {};
+  }
   std::string file = std::string(dir) + "prefs.json";
   SDL_free(dir);
   return file;
@@ -286,7 +295,16 @@ int runWindow(const Options& options, const char* argv0, const GameRegistration&
   w.session.registerGame = game;
   w.session.assetsDir = findAssetsDir(argv0);
   w.session.settingsFile = options.settingsFile;
-  w.session.prefsFile = options.prefsFile ? *options.prefsFile : defaultPrefsFile();
+  if (options.prefsFile) {
+    w.session.prefsFile = *options.prefsFile;
+  } else {
+    std::string problem;
+    w.session.prefsFile = defaultPrefsFile(problem);
+    if (w.session.prefsFile.empty()) {
+      std::fprintf(stderr, "loaf: warning: the game's choices will not be kept after it closes: %s\n",
+                   problem.c_str());
+    }
+  }
   w.session.ads = options.ads;
   w.session.seed = options.seed;
   w.scene = options.scene;
@@ -301,6 +319,8 @@ int runWindow(const Options& options, const char* argv0, const GameRegistration&
   // The page owns the loop: the game goes on in its callbacks after this returns.
   return runInBrowser(w);
 #else
+  // Past a file-size limit a save fails (and is reported) instead of the system killing the game.
+  std::signal(SIGXFSZ, SIG_IGN);
   SdlApp app;
   std::string error;
   int status = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,8 @@ struct WindowOptions {
   AppConfig app;
   const char* argv0 = nullptr;  // where to look for fonts/ beside the program
   bool paced = true;            // false: frames as fast as they draw (soaks and measurements)
+  // Where pages go instead of the system's browser: tests give a stand-in that records the address.
+  std::function<bool(const std::string& url)> openUrl;
 };
 
 class SdlApp {

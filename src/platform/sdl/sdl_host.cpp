@@ -12,6 +12,14 @@
 #include <dlfcn.h>
 #include <link.h>
 #endif
+#if defined(__EMSCRIPTEN__)
+#include "platform/web/browser_loop.hpp"
+#elif defined(__linux__)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+extern char** environ;
+#endif
 
 #include "platform/sdl/mixer_audio.hpp"
 #include "platform/sdl/sdl_painter.hpp"
@@ -109,6 +117,7 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowSettings& s, std::string& err
   if (SDL_GetRendererInfo(host->renderer_, &info) == 0)
     host->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   host->paced_ = s.paced;
+  host->openUrl_ = s.openUrl;
   host->painter_ = std::make_unique<SdlPainter>(host->renderer_, s.artDir, s.fontFile);
   host->painter_->useQueue(s.rasters);
   keepLibrariesLoaded();
@@ -303,9 +312,53 @@ MixerAudio* SdlHost::mixer() {
   return audio_->mixer(true);
 }
 
-void SdlHost::openUrl(const std::string& url) {
-  if (SDL_OpenURL(url.c_str()) != 0)
-    std::fprintf(stderr, "loaf: warning: cannot open %s: %s\n", url.c_str(), SDL_GetError());
+bool SdlHost::openUrl(const std::string& url) {
+  if (openUrl_) return openUrl_(url);
+  std::string why;
+  bool opened = false;
+#if defined(__EMSCRIPTEN__)
+  opened = openInBrowser(url);
+  if (!opened) why = "the browser did not open it";
+#elif defined(__linux__)
+  // xdg-open hands the page to the desktop's browser and ends, with a status other than 0 when it
+  // could not (no browser, no desktop); SDL_OpenURL would not say. One still running after a second
+  // is running the browser itself: the page is opening.
+  for (auto it = openers_.begin(); it != openers_.end();) {
+    it = ::waitpid(*it, nullptr, WNOHANG) == 0 ? it + 1 : openers_.erase(it);
+  }
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+  pid_t pid = 0;
+  const int spawned = ::posix_spawnp(&pid, "xdg-open", &quiet, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  if (spawned != 0) {
+    why = std::string("cannot start xdg-open (") + std::strerror(spawned) + ")";
+  } else {
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited = 0; waited < 100 && (ended = ::waitpid(pid, &status, WNOHANG)) == 0; ++waited)
+      SDL_Delay(10);
+    if (ended == 0) {
+      openers_.push_back(pid);
+      opened = true;
+    } else if (ended == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      opened = true;
+    } else {
+      why = ended == pid && WIFEXITED(status)
+                ? "xdg-open ended with status " + std::to_string(WEXITSTATUS(status))
+                : std::string("xdg-open did not end well");
+    }
+  }
+#else
+  opened = SDL_OpenURL(url.c_str()) == 0;
+  if (!opened) why = SDL_GetError();
+#endif
+  if (!opened)
+    std::fprintf(stderr, "loaf: warning: the page %s did not open: %s\n", url.c_str(), why.c_str());
+  return opened;
 }
 
 }  // namespace loaf

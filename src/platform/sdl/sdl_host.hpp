@@ -2,8 +2,10 @@
 // SDL_mixer audio device (silence when there is none) and the system browser.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/sdl/host.hpp"
 
@@ -31,6 +33,9 @@ struct WindowSettings {
   RasterQueue* rasters = nullptr;
   // Without vertical sync the host keeps to about 60 frames a second; a soak runs as fast as it draws.
   bool paced = true;
+  // Where pages go instead of the system's browser (tests: a stand-in that records the address and
+  // says whether it opened); empty: the browser.
+  std::function<bool(const std::string& url)> openUrl;
 };
 
 class SdlHost : public PlatformHost {
@@ -50,7 +55,7 @@ class SdlHost : public PlatformHost {
   bool screenshot(const std::string& file, std::string& error) override;
   void present() override;
   AudioOut& audio() override;
-  void openUrl(const std::string& url) override;
+  bool openUrl(const std::string& url) override;
 
   // Sound through SDL_mixer (waiting for the device to be opened), or nullptr when the game plays in
   // silence.
@@ -73,6 +78,9 @@ class SdlHost : public PlatformHost {
   bool vsync_ = false;
   bool paced_ = true;
   double lastPresent_ = 0;
+  std::function<bool(const std::string& url)> openUrl_;
+  // Openers of pages still running (a browser started in the foreground), reaped when they end.
+  std::vector<int> openers_;
 };
 
 }  // namespace loaf

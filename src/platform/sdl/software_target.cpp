@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/engine/file_read.hpp"
 #include "platform/sdl/sdl_painter.hpp"
 
 namespace loaf {
@@ -44,6 +45,39 @@ bool readPng(const std::string& file, Image& out, std::string& error) {
   return true;
 }
 
+namespace {
+
+// An SDL stream that appends what is written to it to a string, so that a picture is made whole in
+// memory before any of it goes to disk.
+SDL_RWops* intoString(std::string& out) {
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) return nullptr;
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->hidden.unknown.data1 = &out;
+  rw->size = [](SDL_RWops* self) -> Sint64 {
+    return static_cast<Sint64>(static_cast<std::string*>(self->hidden.unknown.data1)->size());
+  };
+  rw->seek = [](SDL_RWops* self, Sint64 offset, int whence) -> Sint64 {
+    // Only "where am I" is answered: the stream only grows at its end.
+    const auto size = static_cast<Sint64>(static_cast<std::string*>(self->hidden.unknown.data1)->size());
+    if (offset == 0 && (whence == RW_SEEK_CUR || whence == RW_SEEK_END)) return size;
+    return SDL_SetError("this stream only grows at its end");
+  };
+  rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  rw->write = [](SDL_RWops* self, const void* data, size_t size, size_t count) -> size_t {
+    static_cast<std::string*>(self->hidden.unknown.data1)
+        ->append(static_cast<const char*>(data), size * count);
+    return count;
+  };
+  rw->close = [](SDL_RWops* self) -> int {
+    SDL_FreeRW(self);
+    return 0;
+  };
+  return rw;
+}
+
+}  // namespace
+
 bool writePng(const Image& image, const std::string& file, std::string& error) {
   SDL_Surface* s =
       SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()), image.width,
@@ -52,10 +86,13 @@ bool writePng(const Image& image, const std::string& file, std::string& error) {
     error = SDL_GetError();
     return false;
   }
-  const bool ok = IMG_SavePNG(s, file.c_str()) == 0;
-  if (!ok) error = IMG_GetError();
+  std::string png;
+  SDL_RWops* rw = intoString(png);
+  const bool encoded = rw && IMG_SavePNG_RW(s, rw, 1) == 0;
+  if (!encoded) error = IMG_GetError();
   SDL_FreeSurface(s);
-  return ok;
+  // A full disk or a file-size limit fails the whole picture, and leaves no part of it.
+  return encoded && writeWholeFile(file, png, error);
 }
 
 struct SoftwareTarget::Impl {

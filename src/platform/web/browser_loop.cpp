@@ -80,6 +80,20 @@ void frame() {
 
 }  // namespace
 
+bool openInBrowser(const std::string& url) {
+  return EM_ASM_INT(
+             {
+               var page = window.open(UTF8ToString($0), "_blank");
+               if (!page) return 0;
+               try {
+                 page.opener = null;
+               } catch (e) {
+               }
+               return 1;
+             },
+             url.c_str()) != 0;
+}
+
 std::string browserPrefsFile() {
   return std::string(kPrefsDir) + "/prefs.json";
 }

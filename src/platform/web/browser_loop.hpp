@@ -11,6 +11,10 @@ namespace loaf {
 // Where the preferences live in the page's file system: a folder that page.js keeps in IndexedDB.
 std::string browserPrefsFile();
 
+// Opens a page in a new tab of the browser; false when the browser kept it from opening (a blocked
+// pop-up gives no window back).
+bool openInBrowser(const std::string& url);
+
 // Opens the game on the page's canvas and hands the loop to the browser. Returns at once: the game
 // goes on in the page's callbacks after main has returned. A failure to start returns its status.
 int runInBrowser(WindowOptions options);

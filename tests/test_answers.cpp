@@ -8,9 +8,9 @@
 
 #include "engine_fixture.hpp"
 #include "frame/parents_choices.hpp"
-#include "frame/scene_check.hpp"
-#include "platform/draw.hpp"
 #include "platform/engine/answers.hpp"
+#include "platform/engine/draw.hpp"
+#include "platform/engine/scene_check.hpp"
 #include "platform/engine/scene_file.hpp"
 #include "scene_rig.hpp"
 

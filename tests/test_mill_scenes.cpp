@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "interaction/drag.hpp"
+#include "platform/backends/headless/autoplay.hpp"
 #include "platform/engine/engine.hpp"
-#include "platform/headless/autoplay.hpp"
 #include "scene_rig.hpp"
 
 namespace loaf {

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "frame/game.hpp"
-#include "frame/scene_check.hpp"
+#include "game.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/engine/scene_check.hpp"
 #include "platform/engine/scene_file.hpp"
 
 namespace {

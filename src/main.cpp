@@ -1,12 +1,12 @@
 // Field to Loaf: one executable that plays in a window, or headless for scenarios and checks.
 #include <cstdio>
 
-#include "frame/game.hpp"
-#include "frame/scene_check.hpp"
+#include "game.hpp"
+#include "platform/backends/headless/headless_main.hpp"
+#include "platform/backends/sdl/sdl_main.hpp"
 #include "platform/cli.hpp"
-#include "platform/headless/headless_main.hpp"
-#include "platform/renderer.hpp"
-#include "platform/session.hpp"
+#include "platform/engine/scene_check.hpp"
+#include "platform/engine/session.hpp"
 
 int main(int argc, char** argv) {
   // The game's registration, read here for its scene table.

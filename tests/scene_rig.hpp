@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/game.hpp"
 #include "frame/game_manager.hpp"
-#include "platform/headless/scenario.hpp"
-#include "platform/session.hpp"
+#include "game.hpp"
+#include "platform/backends/headless/scenario.hpp"
+#include "platform/engine/session.hpp"
 
 namespace loaf::testing {
 

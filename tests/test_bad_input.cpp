@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/backends/sdl/art.hpp"
 #include "platform/cli.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/registry.hpp"
 #include "platform/engine/scene_file.hpp"
-#include "platform/sdl/art.hpp"
 #include "temp_dir.hpp"
 
 namespace loaf {

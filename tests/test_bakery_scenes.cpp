@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/backend.hpp"
-#include "platform/headless/autoplay.hpp"
+#include "platform/backends/headless/autoplay.hpp"
+#include "platform/engine/backend.hpp"
 #include "scene_rig.hpp"
 #include "scenes/bakery/sounds.hpp"
 #include "temp_dir.hpp"

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "frame/game.hpp"
-#include "frame/scene_check.hpp"
 #include "frame/scene_table.hpp"
+#include "game.hpp"
 #include "interaction/drag.hpp"
+#include "platform/backends/headless/scenario.hpp"
+#include "platform/backends/sdl/app.hpp"
+#include "platform/backends/sdl/host.hpp"
 #include "platform/engine/engine.hpp"
-#include "platform/headless/scenario.hpp"
-#include "platform/sdl/app.hpp"
-#include "platform/sdl/host.hpp"
+#include "platform/engine/scene_check.hpp"
 
 namespace loaf {
 namespace {

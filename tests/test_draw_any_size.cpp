@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/draw.hpp"
+#include "platform/backends/sdl/software_target.hpp"
+#include "platform/engine/draw.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/registry.hpp"
-#include "platform/sdl/software_target.hpp"
 
 namespace loaf {
 namespace {

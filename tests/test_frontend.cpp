@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/session.hpp"
 #include "platform/services/ad_service.hpp"
-#include "platform/session.hpp"
 #include "scene_rig.hpp"
 
 namespace loaf {

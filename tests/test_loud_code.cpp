@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "frame/game.hpp"
-#include "frame/scene_check.hpp"
 #include "frame/scene_table.hpp"
 #include "frame/stage_controller.hpp"
+#include "game.hpp"
+#include "platform/backends/headless/headless_main.hpp"
 #include "platform/cli.hpp"
-#include "platform/headless/headless_main.hpp"
+#include "platform/engine/scene_check.hpp"
 #include "scene_rig.hpp"
 #include "scenes/mill/lifter_scene.hpp"
 

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "frame/scene_table.hpp"
-#include "platform/headless/autoplay.hpp"
-#include "platform/headless/monkey.hpp"
+#include "platform/backends/headless/autoplay.hpp"
+#include "platform/backends/headless/monkey.hpp"
 #include "platform/services/ad_service.hpp"
 #include "scene_rig.hpp"
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw.hpp"
+#include "platform/backends/sdl/art.hpp"
+#include "platform/backends/sdl/sdl_main.hpp"
+#include "platform/backends/sdl/software_target.hpp"
+#include "platform/engine/draw.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/registry.hpp"
-#include "platform/renderer.hpp"
-#include "platform/sdl/art.hpp"
-#include "platform/sdl/software_target.hpp"
 #include "platform/services/ad_service.hpp"
 
 namespace loaf {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "frame/game.hpp"
-#include "frame/scene_check.hpp"
+#include "game.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/engine/scene_check.hpp"
 #include "temp_dir.hpp"
 
 namespace loaf {

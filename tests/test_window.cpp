@@ -18,14 +18,14 @@
 #include <thread>
 #include <vector>
 
-#include "frame/game.hpp"
+#include "game.hpp"
+#include "platform/backends/sdl/app.hpp"
+#include "platform/backends/sdl/mixer_audio.hpp"
+#include "platform/backends/sdl/sdl_app.hpp"
+#include "platform/backends/sdl/sdl_host.hpp"
+#include "platform/backends/sdl/software_target.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/registry.hpp"
-#include "platform/sdl/app.hpp"
-#include "platform/sdl/mixer_audio.hpp"
-#include "platform/sdl/sdl_app.hpp"
-#include "platform/sdl/sdl_host.hpp"
-#include "platform/sdl/software_target.hpp"
 #include "platform/stage.hpp"
 #include "temp_dir.hpp"
 

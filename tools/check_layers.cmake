@@ -20,11 +20,12 @@ set(game_dirs frame frontend scenes interaction)
 # pointer events), and the services the Stage hands out.
 set(allowed
     platform/stage.hpp
-    platform/backend.hpp
+    platform/engine/backend.hpp
     platform/engine/behaviour.hpp
     platform/engine/ease.hpp
     platform/engine/math.hpp
     platform/engine/registry.hpp
+    platform/engine/scene_check.hpp
     platform/engine/scene_object.hpp
     platform/engine/scene_table.hpp
     platform/engine/sequence.hpp
@@ -32,11 +33,6 @@ set(allowed
     platform/services/ad_service.hpp
     platform/services/pref_store.hpp
     platform/services/settings.hpp)
-
-# The scene check builds engines of its own to look at a scene's steps: it is platform code that still
-# sits in src/frame until the layout moves it to src/platform; only these includes of it pass.
-set(exempt_src/frame/scene_check.cpp platform/engine/engine.hpp)
-set(exempt_src/frame/scene_check.hpp platform/engine/scene_file.hpp)
 
 set(faults "")
 
@@ -89,6 +85,11 @@ function(check_file file is_game)
   set(faults ${faults} PARENT_SCOPE)
 endfunction()
 
+foreach(file ${SOURCE_DIR}/src/game.cpp ${SOURCE_DIR}/src/game.hpp)
+  if(EXISTS ${file})
+    check_file(${file} TRUE)
+  endif()
+endforeach()
 foreach(dir ${game_dirs})
   file(GLOB_RECURSE files ${SOURCE_DIR}/src/${dir}/*.cpp ${SOURCE_DIR}/src/${dir}/*.hpp ${SOURCE_DIR}/src/${dir}/*.h)
   foreach(file ${files})

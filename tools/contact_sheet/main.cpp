@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw.hpp"
-#include "platform/sdl/art.hpp"
-#include "platform/sdl/software_target.hpp"
+#include "platform/backends/sdl/art.hpp"
+#include "platform/backends/sdl/software_target.hpp"
+#include "platform/engine/draw.hpp"
 
 namespace {
 

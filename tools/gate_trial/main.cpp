@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/game.hpp"
 #include "frame/game_manager.hpp"
-#include "platform/headless/scenario.hpp"
-#include "platform/sdl/app.hpp"
-#include "platform/session.hpp"
+#include "game.hpp"
+#include "platform/backends/headless/scenario.hpp"
+#include "platform/backends/sdl/app.hpp"
+#include "platform/engine/session.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/sdl/art.hpp"
+#include "platform/backends/sdl/art.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

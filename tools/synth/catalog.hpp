@@ -13,6 +13,7 @@
 #include "effects.hpp"
 #include "field.hpp"
 #include "loudness.hpp"
+#include "mill_sounds.hpp"
 #include "music.hpp"
 #include "toys.hpp"
 
@@ -88,6 +89,18 @@ inline const std::vector<SoundDef>& catalog() {
       {"toy_moo.wav", "the cow in the barn", kEffectRate, false, kEffectLufs, 0.9, 0.9, toyMoo, nullptr},
       {"toy_cluck.wav", "a hen", kEffectRate, false, kEffectLufs, 0.55, 0.55, toyCluck, nullptr},
       {"fanfare.wav", "the end of a play-through", kEffectRate, false, kEffectLufs, 1.9, 1.9, fanfare,
+       nullptr},
+      // The mill's machines at work.
+      {"truck_arrive.wav", "the flatbed driving in and stopping", kEffectRate, false, kEffectLufs, 4.4, 4.4,
+       truckArrive, nullptr},
+      {"truck_leave.wav", "the loaded flatbed setting off", kEffectRate, false, kEffectLufs, 2.4, 2.4,
+       truckLeave, nullptr},
+      {"lifter_go.wav", "the lifter driving off for the next stack", kEffectRate, false, kEffectLufs, 2.0,
+       2.0, lifterGo, nullptr},
+      {"lifter_come.wav", "the lifter coming back and stopping", kEffectRate, false, kEffectLufs, 3.25, 3.25,
+       lifterCome, nullptr},
+      {"lever.wav", "a lever pulled down", kEffectRate, false, kEffectLufs, 0.4, 0.4, lever, nullptr},
+      {"wheel_turn.wav", "a wheel turned round", kEffectRate, false, kEffectLufs, 1.15, 1.15, wheelTurn,
        nullptr},
   };
   return kSounds;

@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "frame/game.hpp"
+#include "game.hpp"
+#include "platform/backends/headless/autoplay.hpp"
+#include "platform/backends/headless/scenario.hpp"
 #include "platform/engine/answers.hpp"
 #include "platform/engine/screen_marks.hpp"
-#include "platform/headless/autoplay.hpp"
-#include "platform/headless/scenario.hpp"
+#include "platform/engine/session.hpp"
 #include "platform/services/ad_service.hpp"
-#include "platform/session.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 # After the web link: copies the service worker and the manifest beside the page, the worker stamped
 # with the list of files it caches and a digest of their contents.
-#   cmake -DSITE=build/web/site -DPAGE=src/platform/web -P tools/web/stamp_site.cmake
+#   cmake -DSITE=build/web/site -DPAGE=src/platform/backends/web -P tools/web/stamp_site.cmake
 set(files index.html index.js index.wasm index.data manifest.webmanifest icon.svg)
 configure_file("${PAGE}/manifest.webmanifest" "${SITE}/manifest.webmanifest" COPYONLY)
 configure_file("${PAGE}/icon.svg" "${SITE}/icon.svg" COPYONLY)

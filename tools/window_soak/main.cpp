@@ -15,10 +15,10 @@
 #include <fstream>
 #include <string>
 
-#include "frame/game.hpp"
+#include "game.hpp"
+#include "platform/backends/headless/autoplay.hpp"
+#include "platform/backends/sdl/sdl_app.hpp"
 #include "platform/engine/screen_marks.hpp"
-#include "platform/headless/autoplay.hpp"
-#include "platform/sdl/sdl_app.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.hpp"
 #include "platform/engine/answers.hpp"
+#include "platform/engine/backend.hpp"
 #include "platform/engine/clock.hpp"
 #include "platform/engine/registry.hpp"
 #include "platform/engine/sequence.hpp"

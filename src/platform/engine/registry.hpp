@@ -23,7 +23,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "platform/backend.hpp"
+#include "platform/engine/backend.hpp"
 #include "platform/engine/behaviour.hpp"
 #include "platform/engine/scene_file.hpp"
 #include "platform/engine/scene_object.hpp"

@@ -663,8 +663,11 @@ void Answers::showHint() {
   }
   const int layer = drawLayer(*o);
   auto hand = [&](const Vec3& tip, float away, float alpha) {
-    const float x0 = tip.x - kHandTipX * kHandWidth + away;
-    const float y1 = tip.y + kHandTipY * kHandHeight - away;
+    float x0 = tip.x - kHandTipX * kHandWidth + away;
+    float y1 = tip.y + kHandTipY * kHandHeight - away;
+    // A control near the screen's edge: the hand slides up and in over it rather than off the screen.
+    x0 -= std::max(0.0f, x0 + kHandWidth - w.halfWidth());
+    y1 += std::max(0.0f, -w.halfHeight() - (y1 - kHandHeight));
     decals_.push_back({kHandArt, Rect{{x0, y1 - kHandHeight, 0}, {x0 + kHandWidth, y1, 0}},
                        Color{1, 1, 1, alpha}, layer, 1001});
   };

@@ -68,7 +68,7 @@ inline const std::vector<SoundDef>& catalog() {
        nullptr},
       {"cat_meow.wav", "the bakery's cat, tapped", kEffectRate, false, kEffectLufs, 0.5, 0.5, catMeow,
        nullptr},
-      {"music.wav", "the background tune, looped", kMusicRate, true, kMusicLufs, 57.6, 57.6, nullptr, music},
+      {"music.ogg", "the background tune, looped", kMusicRate, true, kMusicLufs, 57.6, 57.6, nullptr, music},
       // What answers a touch.
       {"toy_boing.wav", "a toy that hops or bounces", kEffectRate, false, kEffectLufs, 0.45, 0.45, toyBoing,
        nullptr},

@@ -1,5 +1,7 @@
 #include "game.hpp"
 
+#include <algorithm>
+
 #include "frame/advertisement_script.hpp"
 #include "frame/attention_effects.hpp"
 #include "frame/game_manager.hpp"
@@ -34,6 +36,35 @@ void everyFrame(Stage& stage, std::vector<PointerEvent>& events) {
   assistPointer(stage, game.assist, events);
 }
 
+// The scenes the play-through may load next from scene `index`: the loading interstitial opens the
+// chapter its next count gives; the others go where the scene table routes them.
+std::vector<int> scenesAfter(Stage& stage, int index) {
+  if (index == kLoadingScene) {
+    const int chapter = chapterScene(dynamic_cast<GameManager&>(stage.gameState()).adCount + 1);
+    return chapter >= 0 ? std::vector<int>{chapter} : std::vector<int>{};
+  }
+  std::vector<int> out;
+  if (const int next = nextScene(index); next >= 0) out.push_back(next);
+  if (index >= 0 && index < kSceneCount) {
+    for (int r : kScenes[static_cast<std::size_t>(index)].routes) {
+      if (r >= 0 && std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
+    }
+  }
+  return out;
+}
+
+AdService::Cover fullScreenAd(int index) {
+  switch (fullScreenAdOf(index)) {
+    case SceneAd::interstitial:
+      return AdService::Cover::interstitial;
+    case SceneAd::video:
+      return AdService::Cover::video;
+    case SceneAd::none:
+      break;
+  }
+  return AdService::Cover::nothing;
+}
+
 }  // namespace
 
 void registerGameBehaviours(BehaviourRegistry& r) {
@@ -44,6 +75,8 @@ void registerGameBehaviours(BehaviourRegistry& r) {
   r.gameState<GameManager>();
   r.sceneCheck = checkSceneAndPanels;
   r.everyFrame = everyFrame;
+  r.scenesAfter = scenesAfter;
+  r.fullScreenAdOf = fullScreenAd;
 
   // The frame.
   r.behaviour<AdvertisementScript>("AdvertisementScript");

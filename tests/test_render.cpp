@@ -539,6 +539,52 @@ TEST_F(AdDrawing, VideoAlternatesItsFramesAndFillsItsProgressBar) {
   EXPECT_LT(bar2, bar3);
 }
 
+// ---- Turned pictures on the software renderer ----
+
+// A disc turned about its centre is the same disc: drawn turned, it must match the upright raster copied
+// pixel for pixel, its edge as smooth. (Sampled at a point, as the software renderer samples triangles,
+// its edge comes out jagged, pixels off by half the white and more.)
+TEST(TurnedPicture, ADiscTurnedAnyAngleMatchesItsUprightRaster) {
+  constexpr int kSide = 200;
+  constexpr float kDisc = 120;
+  auto draw = [](double degrees, bool mirrored) {
+    SoftwareTarget target(kSide, kSide, kAssets + "/art", "");
+    EXPECT_TRUE(target.ok()) << target.error();
+    Painter& p = target.painter();
+    p.begin(kSide, kSide, 20, Color{0, 0, 0, 1});
+    const double r = degrees * 3.14159265358979 / 180;
+    const double cs = std::cos(r), sn = std::sin(r);
+    Quad q;
+    const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+      const double x = (us[i] - 0.5) * kDisc * (mirrored ? -1 : 1), y = (vs[i] - 0.5) * kDisc;
+      q.c[i] = {static_cast<float>(kSide / 2 + x * cs - y * sn),
+                static_cast<float>(kSide / 2 + x * sn + y * cs), us[i], vs[i]};
+    }
+    p.image("dot.svg", kDisc, kDisc, q, Color{});
+    p.end();
+    return target.pixels();
+  };
+  const Image upright = draw(0, false);
+  // The upright copy has an edge of partly covered pixels to compare with.
+  int edge = 0;
+  for (std::size_t i = 0; i < upright.rgba.size(); i += 4)
+    edge += upright.rgba[i] > 30 && upright.rgba[i] < 225;
+  ASSERT_GT(edge, 100);
+  for (auto [degrees, mirrored] : {std::pair{15.0, false}, {37.0, false}, {145.0, true}, {250.0, false}}) {
+    const Image turned = draw(degrees, mirrored);
+    double sum = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < turned.rgba.size(); i += 4) {
+      const int d = std::abs(turned.rgba[i] - upright.rgba[i]);
+      sum += d;
+      worst = std::max(worst, d);
+    }
+    EXPECT_LT(sum / (kSide * kSide), 0.5) << degrees << " degrees: mean difference";
+    EXPECT_LE(worst, 100) << degrees << " degrees: the largest difference of a pixel";
+  }
+}
+
 // ---- Art on disk ----
 
 TEST(Art, MissingOrBrokenFilesDrawNothingAndWarnOnceByName) {

@@ -13,14 +13,14 @@ namespace loaf {
 
 inline constexpr auto kScenes = std::to_array<SceneEntry>({
     {0, "script_1", "Title with privacy notice", 2},
-    {1, "script_2", "Loading interstitial", -1, {3, 13, 18}, SceneKind::hub},
+    {1, "script_2", "Loading interstitial", -1, {3, 13, 18}, SceneKind::hub, SceneAd::interstitial},
     {2, "script_3", "First truck scene", 1},
     {3, "script_4", "Second truck scene", 4},
     {4, "script_5", "Third truck scene", 5},
     {5, "script_6", "First watering scene", 6},
     {6, "script_7", "Second watering scene", 7},
     {7, "script_8", "Wheat growth", 8},
-    {8, "Script_9", "Harvest loading", 9},
+    {8, "Script_9", "Harvest loading", 9, {-1, -1, -1}, SceneKind::plain, SceneAd::video},
     {9, "Script_10", "Truck departure", 10},
     {10, "Script_11", "Lifter", 11},
     {11, "Script_12", "Machine feeding", 12},
@@ -32,7 +32,7 @@ inline constexpr auto kScenes = std::to_array<SceneEntry>({
     {17, "Script_18", "Machine station", 1},
     {18, "Script_19", "Machine station with the rating offer", 19},
     {19, "Script_20", "Bread placing", 20},
-    {20, "Script_21", "End scene", 0, {2}, SceneKind::end},
+    {20, "Script_21", "End scene", 0, {2, -1, -1}, SceneKind::end, SceneAd::video},
 });
 
 inline constexpr SceneTable kSceneTable{kScenes};
@@ -73,6 +73,13 @@ static_assert(detail::rowsInOrder(), "each row's index is its place in the table
 static_assert(detail::routesLeadToScenes(), "every next and route names a row of the table");
 static_assert(detail::countOf(SceneKind::hub) == 1, "one scene opens the chapters");
 static_assert(detail::countOf(SceneKind::end) == 1, "one scene ends the play-through");
+
+// The full-screen ad scene `index` brings up (its row's `ad`): the loading interstitial's, and the video ads
+// of the harvest and of the end.
+constexpr SceneAd fullScreenAdOf(int index) {
+  const SceneEntry* e = kSceneTable.at(index);
+  return e ? e->ad : SceneAd::none;
+}
 
 // What scene `index`'s next step loads (-1: none).
 constexpr int nextScene(int index) {

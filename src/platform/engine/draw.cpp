@@ -294,7 +294,61 @@ void SceneDrawer::draw(Engine& e, Painter& p, const DrawOptions& options) {
   if (!bannerDrawn) drawBanner(e, p);
   drawAdCover(e, p);
   if (options.overlay) drawOverlay(e, p);
+  expectAhead(e, p);
   p.end();
+}
+
+void SceneDrawer::expectAhead(Engine& e, Painter& p) {
+  using Cover = AdService::Cover;
+  const AdService* ads = e.services().ads;
+  const bool house = ads && ads->network() == AdService::Network::house;
+  if (e.expectedSerial() != expected_.serial) {
+    expected_.serial = e.expectedSerial();
+    expected_.frames = 0;
+    expected_.adSeen = false;
+  }
+  ++expected_.frames;
+  // A scene brings its full-screen ad up as it starts: that ad comes first, and the scenes after it are
+  // made ahead once it has come and gone (or has not come within a second), so that the pictures of
+  // both are not held at once.
+  const Cover own = house ? e.shownAd() : Cover::nothing;
+  bool adFirst = false;
+  if (own != Cover::nothing) {
+    expected_.adSeen = expected_.adSeen || ads->coversGame();
+    constexpr int kAdComesWithin = 60;
+    adFirst = ads->coversGame() || (!expected_.adSeen && expected_.frames <= kAdComesWithin);
+  }
+  // The interstitial on the screen, or the one that shows next.
+  const int creative =
+      !house ? -1 : (ads->cover() == Cover::interstitial ? ads->creative() : ads->nextCreative());
+  if (expected_.told == expected_.serial && expected_.creative == creative && expected_.adFirst == adFirst &&
+      expected_.painter == &p)
+    return;
+  expected_.told = expected_.serial;
+  expected_.creative = creative;
+  expected_.adFirst = adFirst;
+  expected_.painter = &p;
+  std::vector<Drawing> list = e.shownDrawings();
+  if (!adFirst) list.insert(list.end(), e.nextDrawings().begin(), e.nextDrawings().end());
+  if (house) {
+    // The house ads at the sizes drawBanner and drawAdCover give them: the banner, and the full-screen ones
+    // with their close control.
+    const float hw = e.world().halfWidth();
+    const float hh = e.world().halfHeight();
+    const float ppu = e.pixelsPerUnit();
+    list.push_back({"ad_banner.svg", 2 * hw * ppu, AdService::kBannerStrip * ppu, true});
+    auto wanted = [&](Cover kind) { return adFirst ? own == kind : e.nextBrings(kind); };
+    std::vector<std::string> covers;
+    if (wanted(Cover::interstitial))
+      covers.push_back("ad_interstitial_" + std::to_string(((creative % 3) + 3) % 3) + ".svg");
+    if (wanted(Cover::video)) covers.insert(covers.end(), {"ad_video_0.svg", "ad_video_1.svg"});
+    for (const std::string& art : covers) list.push_back({art, 2 * hw * ppu, 2 * hh * ppu, true});
+    if (!covers.empty()) {
+      const Rect close = e.adCloseRect();
+      list.push_back({"ad_close.svg", close.width() * ppu, close.height() * ppu});
+    }
+  }
+  p.expect(list);
 }
 
 void SceneDrawer::drawBanner(Engine& e, Painter& p) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine/math.hpp"
+#include "platform/engine/scene_drawings.hpp"
 
 namespace loaf {
 
@@ -62,6 +63,10 @@ class Painter {
   virtual void text(const TextStyle& style, const Quad& quad, Color color) = 0;
   virtual void fill(const Quad& quad, Color color) = 0;
   virtual void end() {}
+  // Pictures that may be drawn soon at these sizes (the scenes that may come next, the ads that may
+  // show): made ahead off the frame where the painter can, and kept while they stay expected. Each
+  // call replaces the list of the one before.
+  virtual void expect(const std::vector<Drawing>& drawings) { (void)drawings; }
 };
 
 // Records every call; texts measure half their size per character.
@@ -82,8 +87,10 @@ class NullPainter : public Painter {
   TextBox measure(const TextStyle& style) override;
   void text(const TextStyle& style, const Quad& quad, Color color) override;
   void fill(const Quad& quad, Color color) override;
+  void expect(const std::vector<Drawing>& drawings) override { expected = drawings; }
 
   std::vector<Call> calls;
+  std::vector<Drawing> expected;  // the last list expected
   int frames = 0;
   int width = 0, height = 0;
   float pixelsPerUnit = 0;
@@ -114,9 +121,21 @@ class SceneDrawer {
   void draw(Engine& engine, Painter& painter, const DrawOptions& options = {});
 
  private:
+  void expectAhead(Engine& engine, Painter& painter);
   void drawBanner(Engine& engine, Painter& painter);
   void drawAdCover(Engine& engine, Painter& painter);
   void drawOverlay(Engine& engine, Painter& painter);
+
+  // What the painter was last told to expect, and the scene it was for.
+  struct Expected {
+    std::uint64_t serial = 0;  // the engine's lists of drawings
+    int frames = 0;            // drawn since they changed
+    bool adSeen = false;       // the scene's own full-screen ad has come up
+    std::uint64_t told = 0;
+    int creative = -2;
+    bool adFirst = false;
+    const Painter* painter = nullptr;
+  } expected_;
 };
 
 }  // namespace loaf

@@ -236,6 +236,34 @@ void Engine::setViewport(int width, int height) {
   vw_ = std::max(1, width);
   vh_ = std::max(1, height);
   world_.setHalfExtents(5.0f * static_cast<float>(vw_) / static_cast<float>(vh_), 5.0f);
+  expectedStale_ = true;
+  ++expectedSerial_;
+}
+
+bool Engine::nextBrings(AdService::Cover kind) const {
+  return std::find(nextAds_.begin(), nextAds_.end(), kind) != nextAds_.end();
+}
+
+const std::vector<Drawing>& Engine::shownDrawings() {
+  nextDrawings();
+  return shownDrawings_;
+}
+
+const std::vector<Drawing>& Engine::nextDrawings() {
+  if (!expectedStale_) return nextDrawings_;
+  expectedStale_ = false;
+  shownDrawings_.clear();
+  nextDrawings_.clear();
+  const float hw = world_.halfWidth(), hh = world_.halfHeight(), ppu = pixelsPerUnit();
+  if (scene_ >= 0) addSceneDrawings(shownDesc_, hw, hh, ppu, shownDrawings_);
+  for (int next : scenesAfter_) {
+    try {
+      addSceneDrawings(parseSceneFile(scenePath(next)), hw, hh, ppu, nextDrawings_);
+    } catch (const SceneFileError&) {
+      // Reported when the scene is loaded; nothing is made ahead for it.
+    }
+  }
+  return nextDrawings_;
 }
 
 Vec3 Engine::screenToWorld(float sx, float sy) const {
@@ -297,6 +325,16 @@ bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
   trace_.setScene(index);
   controller_ = SceneObject{};
   instantiate(desc);
+  shownDesc_ = desc;
+  // Where the game stands now (the loading scene reads which chapter it opens next).
+  scenesAfter_ = registry_.scenesAfter ? registry_.scenesAfter(stage_, index) : std::vector<int>{};
+  shownAd_ = registry_.fullScreenAdOf ? registry_.fullScreenAdOf(index) : AdService::Cover::nothing;
+  nextAds_.clear();
+  if (registry_.fullScreenAdOf) {
+    for (int next : scenesAfter_) nextAds_.push_back(registry_.fullScreenAdOf(next));
+  }
+  expectedStale_ = true;
+  ++expectedSerial_;
   return true;
 }
 
@@ -397,57 +435,8 @@ SceneObject Engine::spawn(const std::string& panel, std::string* error) {
 }
 
 std::vector<SceneObject> Engine::instantiate(const SceneDesc& desc) {
-  std::vector<SceneObject> handles;
   std::map<std::string, SceneObject, std::less<>> firstByName;
-  for (const ObjectDesc& d : desc.objects) {
-    SceneObject h = world_.create(d.name);
-    Object& o = *world_.get(h);
-    o.tags = d.tags;
-    o.activeSelf = d.active;
-    o.localPos = d.position;
-    o.localRot = Vec3(0, 0, d.rotation);
-    o.localScale = d.scale;
-    o.ui = d.ui;
-    o.aboveBanner = d.aboveBanner;
-    o.anchorX = d.anchorX;
-    o.anchorY = d.anchorY;
-    if (d.sprite) {
-      Sprite s;
-      s.desc = *d.sprite;
-      s.color = d.sprite->color;
-      s.order = d.sprite->order;
-      s.art = d.sprite->art;
-      const std::string& want = d.sprite->frame.empty() && s.art.empty() && !d.sprite->frames.empty()
-                                    ? d.sprite->frames.front().first
-                                    : d.sprite->frame;
-      for (auto& [name, art] : d.sprite->frames) {
-        if (name == want) s.art = art;
-      }
-      o.sprite = std::move(s);
-    }
-    if (d.text) o.text = d.text;
-    if (d.collider) o.collider = Collider{*d.collider, d.collider->enabled};
-    if (d.button) o.button = Button{*d.button, d.button->enabled};
-    if (d.sound) o.sound = d.sound;
-    if (d.particles) o.emitter = Emitter{*d.particles, false, 0.0, 0.0, {}};
-    handles.push_back(h);
-    firstByName.emplace(d.name, h);
-  }
-  for (std::size_t i = 0; i < desc.objects.size(); ++i) {
-    if (!desc.objects[i].parent.empty())
-      world_.setParent(handles[i], firstByName[desc.objects[i].parent], false);
-  }
-  // The screen-space layer is a whole subtree, and so is the part of it above the banner.
-  std::function<void(SceneObject, bool, bool)> markUi = [&](SceneObject h, bool ui, bool above) {
-    Object* o = world_.get(h);
-    o->ui = o->ui || ui;
-    o->aboveBanner = o->aboveBanner || above;
-    const std::vector<SceneObject> kids = o->children;
-    for (SceneObject c : kids) markUi(c, o->ui, o->aboveBanner);
-  };
-  for (SceneObject h : handles) {
-    if (!world_.get(world_.get(h)->parent)) markUi(h, false, false);
-  }
+  const std::vector<SceneObject> handles = placeObjects(world_, desc, firstByName);
 
   std::vector<Behaviour*> created;
   for (std::size_t i = 0; i < desc.objects.size(); ++i) {

@@ -14,6 +14,7 @@
 #include "platform/engine/backend.hpp"
 #include "platform/engine/clock.hpp"
 #include "platform/engine/registry.hpp"
+#include "platform/engine/scene_drawings.hpp"
 #include "platform/engine/sequence.hpp"
 #include "platform/engine/trace.hpp"
 #include "platform/engine/tween.hpp"
@@ -83,6 +84,17 @@ class Engine {
   int currentScene() const { return scene_; }
   // The colour the scene being shown is drawn on.
   Color background() const { return background_; }
+  // The drawings of the scene being shown, and of the scenes that may come after it (the game's
+  // scenesAfter), at the sizes their files give them: what the platform makes ahead and keeps. Worked
+  // out again after a load or a change of the viewport; `expectedSerial` changes with them.
+  const std::vector<Drawing>& shownDrawings();
+  const std::vector<Drawing>& nextDrawings();
+  std::uint64_t expectedSerial() const { return expectedSerial_; }
+  // The full-screen ad the scene being shown brings up (Cover::nothing for most), and whether one that
+  // may come after it brings up `kind`.
+  AdService::Cover shownAd() const { return shownAd_; }
+  const std::vector<int>& scenesAfter() const { return scenesAfter_; }
+  bool nextBrings(AdService::Cover kind) const;
   // Called when a requested load fails (a bad or missing scene file).
   std::function<void(const std::string& message)> onLoadError;
 
@@ -174,6 +186,14 @@ class Engine {
 
   int scene_ = -1;
   SceneObject controller_;
+  SceneDesc shownDesc_;
+  std::vector<int> scenesAfter_;
+  AdService::Cover shownAd_ = AdService::Cover::nothing;
+  std::vector<AdService::Cover> nextAds_;
+  std::vector<Drawing> shownDrawings_;
+  std::vector<Drawing> nextDrawings_;
+  bool expectedStale_ = true;
+  std::uint64_t expectedSerial_ = 0;
   Color background_ = SceneDesc{}.background;
   int pendingLoad_ = -1;
   std::vector<std::pair<SceneObject, std::uint64_t>> toStart_;

@@ -28,6 +28,7 @@
 #include "platform/engine/scene_file.hpp"
 #include "platform/engine/scene_object.hpp"
 #include "platform/engine/scene_table.hpp"
+#include "platform/services/ad_service.hpp"
 
 namespace loaf {
 
@@ -262,6 +263,13 @@ class BehaviourRegistry {
   // The game's look at every frame before its pointer events are handled: it may apply what the
   // preferences say and rewrite the events (help for hands that do not aim well yet).
   std::function<void(Stage& stage, std::vector<PointerEvent>& events)> everyFrame;
+
+  // The scenes that may be loaded after scene `index`, as far as the game can tell from where it stands:
+  // the platform gets their drawings ready while this one plays.
+  std::function<std::vector<int>(Stage& stage, int index)> scenesAfter;
+  // The full-screen ad scene `index` may bring up (the service's Cover::nothing for most): drawn ahead
+  // while the scene is shown or may come next.
+  std::function<AdService::Cover(int index)> fullScreenAdOf;
 
  private:
   template <class T>

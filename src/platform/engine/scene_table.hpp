@@ -15,6 +15,9 @@ namespace loaf {
 // What a scene is to the flow: one scene opens the chapters by its routes, one ends the play-through.
 enum class SceneKind { plain, hub, end };
 
+// The full-screen ad a scene's controller brings up, so the platform can draw it ahead.
+enum class SceneAd { none, interstitial, video };
+
 struct SceneEntry {
   int index;
   std::string_view controller;
@@ -25,6 +28,7 @@ struct SceneEntry {
   // The other scenes it may load: the hub's chapters in the order it opens them; the end scene's replay.
   std::array<int, 3> routes{-1, -1, -1};
   SceneKind kind = SceneKind::plain;
+  SceneAd ad = SceneAd::none;
 };
 
 class SceneTable {

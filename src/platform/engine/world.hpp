@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -185,5 +186,10 @@ class World {
   float halfW_ = 8.888889f;
   float halfH_ = 5.0f;
 };
+
+// The objects of a scene description with their parts, parents and layers, in the file's order, without
+// their behaviours; `firstByName` gets the first object of each name.
+std::vector<SceneObject> placeObjects(World& world, const SceneDesc& desc,
+                                      std::map<std::string, SceneObject, std::less<>>& firstByName);
 
 }  // namespace loaf

@@ -52,6 +52,8 @@ class AdService {
   void setAutoClose(bool on) { autoClose_ = on; }
   Network network() const { return network_; }
   int creative() const { return creative_; }  // which bundled house ad is up (for drawing)
+  // The house ad a full-screen ad shown now would bring up (for drawing it ahead).
+  int nextCreative() const { return served_ % 3; }
 
  private:
   struct Slot {

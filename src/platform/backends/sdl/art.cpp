@@ -11,6 +11,12 @@
 #include <string_view>
 #include <system_error>
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include "platform/engine/file_read.hpp"
 
 namespace loaf {
@@ -271,8 +277,30 @@ bool rasterizeArt(ArtSource& art, int longSide, RasterImage& out, std::string& e
   return true;
 }
 
+namespace {
+
+// The cores this process may run on (taskset and cgroups limit them), not all the machine has.
+int usableCores() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// A worker yields to the game's thread: on one core it works in the time the frame leaves over, and
+// only takes a small share while the game is busy.
+void lowerPriority() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+#endif
+}
+
+}  // namespace
+
 RasterQueue::RasterQueue(int threads) {
-  if (threads <= 0) threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, 4);
+  if (threads <= 0) threads = std::clamp(usableCores() - 1, 1, 4);
   // Where no thread can be had (a browser page without workers) nothing is made ahead: each drawing is
   // rasterized when it is first drawn, as it would be without the queue.
   try {
@@ -314,17 +342,50 @@ bool RasterQueue::wanted(const std::string& art, int longSide) const {
 
 bool RasterQueue::take(const std::string& art, int longSide, RasterImage& out, std::string& error) {
   std::unique_lock<std::mutex> lock(mutex_);
-  auto it = jobs_.find(Key{art, longSide});
+  const Key key{art, longSide};
+  auto it = jobs_.find(key);
   if (it == jobs_.end()) return false;
   std::shared_ptr<Job> job = it->second;
+  jobs_.erase(it);
+  if (!job->started) {
+    std::erase_if(todo_, [&job](const auto& entry) { return entry.second == job; });
+    lock.unlock();
+    out = RasterImage{};
+    error.clear();
+    rasterizeArt(job->source, longSide, out, error);
+    return true;
+  }
   ready_.wait(lock, [&job] { return job->done; });
   out = job->image;
   error = job->error;
-  jobs_.erase(Key{art, longSide});
+  return true;
+}
+
+bool RasterQueue::takeIfReady(const std::string& art, int longSide, RasterImage& out, std::string& error,
+                              bool& gone) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = jobs_.find(Key{art, longSide});
+  gone = it == jobs_.end();
+  if (gone || !it->second->done) return false;
+  out = it->second->image;
+  error = it->second->error;
+  jobs_.erase(it);
+  return true;
+}
+
+bool RasterQueue::cancel(const std::string& art, int longSide) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = jobs_.find(Key{art, longSide});
+  if (it == jobs_.end()) return true;
+  if (it->second->started) return false;
+  std::shared_ptr<Job> job = it->second;
+  jobs_.erase(it);
+  std::erase_if(todo_, [&job](const auto& entry) { return entry.second == job; });
   return true;
 }
 
 void RasterQueue::work() {
+  lowerPriority();
   for (;;) {
     std::pair<Key, std::shared_ptr<Job>> next;
     {
@@ -333,6 +394,7 @@ void RasterQueue::work() {
       if (stopping_) return;
       next = std::move(todo_.front());
       todo_.pop_front();
+      next.second->started = true;
     }
     Job& job = *next.second;
     RasterImage image;

@@ -74,11 +74,12 @@ struct RasterImage {
 bool rasterizeArt(ArtSource& art, int longSide, RasterImage& out, std::string& error);
 
 // Rasters made on worker threads ahead of the frame that draws them: at start-up while the window
-// opens, and for drawings out of sight that may come into it. Thread-safe; the surfaces it hands out
-// belong to the caller.
+// opens, for drawings out of sight that may come into it, and for the scenes and ads that may come
+// next. The workers run at a lower priority than the game's own thread, which they only help.
+// Thread-safe; the surfaces it hands out belong to the caller.
 class RasterQueue {
  public:
-  explicit RasterQueue(int threads = 0);  // 0: a few, by the machine's cores
+  explicit RasterQueue(int threads = 0);  // 0: a few, by the cores the process may run on
   ~RasterQueue();
   RasterQueue(const RasterQueue&) = delete;
   RasterQueue& operator=(const RasterQueue&) = delete;
@@ -86,13 +87,21 @@ class RasterQueue {
   // Rasterizes `art` (the name of the file `path`) at `longSide` unless it is queued already.
   void want(const std::string& art, const ArtSource& source, int longSide);
   bool wanted(const std::string& art, int longSide) const;
-  // The raster when it was wanted (waiting for it if it is still being made): true with `out` set,
-  // or true with `error` set when it failed; false when it was never wanted.
+  // The raster when it was wanted: true with `out` set, or true with `error` set when it failed; false
+  // when it was never wanted. One a worker is making is waited for; one no worker has begun is made
+  // here and now, rather than behind the others.
   bool take(const std::string& art, int longSide, RasterImage& out, std::string& error);
+  // The same without waiting or making: false while it is not made yet, and with `gone` when the
+  // queue holds no such raster (never wanted, taken, or cancelled).
+  bool takeIfReady(const std::string& art, int longSide, RasterImage& out, std::string& error, bool& gone);
+  // Drops a raster no worker has begun; false when one has (it is made and waits to be taken).
+  bool cancel(const std::string& art, int longSide);
+  int threads() const { return static_cast<int>(threads_.size()); }
 
  private:
   struct Job {
     ArtSource source;
+    bool started = false;
     bool done = false;
     RasterImage image;
     std::string error;

@@ -21,6 +21,9 @@
 #ifdef __EMSCRIPTEN__
 #include "platform/backends/web/browser_loop.hpp"
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace loaf {
 
@@ -74,6 +77,12 @@ void rasterAhead(Engine& engine, const std::string& artDir, RasterQueue& queue) 
 }  // namespace
 
 bool SdlApp::init(const WindowOptions& o, std::string& error, int& status) {
+#if defined(__GLIBC__)
+  // Rasters and textures are large blocks that come and go with the scenes. The C library would start
+  // taking such blocks from its heaps after the first is given back, where the holes they leave keep
+  // the memory from the system; at a fixed threshold each is mapped on its own and returned whole.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   SessionConfig config = o.session;
   config.headless = false;
   if (config.assetsDir.empty()) config.assetsDir = findAssetsDir(nullptr);

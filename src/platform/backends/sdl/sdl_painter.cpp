@@ -7,13 +7,18 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace loaf {
 namespace {
 
-constexpr std::uint64_t kKeepFrames = 120;  // a texture unused this long is let go
+constexpr std::uint64_t kKeepFrames = 120;  // a texture unused this long is let go, unless expected
 constexpr std::uint64_t kSweepEvery = 60;
-constexpr double kMaxTextSide = 4096;  // pixels, as for art (rasterStep)
+// Pixels of rasters made ahead turned into textures in one frame: a background's worth (each upload is
+// a copy that takes its time on a software GL), and always at least one raster.
+constexpr long kAdoptPixelsPerFrame = 1400 * 1000;
+constexpr long kLargePixels = 256 * 1024;  // a megabyte of texture
+constexpr double kMaxTextSide = 4096;      // pixels, as for art (rasterStep)
 
 SDL_Color toSdl(const Color& c) {
   auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
@@ -229,12 +234,16 @@ void clipQuad(const Quad& q, float width, float height, int texWidth, int texHei
 }
 
 SdlPainter::SdlPainter(SDL_Renderer* renderer, std::string artDir, std::string fontFile)
-    : r_(renderer), artDir_(std::move(artDir)), fontFile_(std::move(fontFile)) {}
+    : r_(renderer), artDir_(std::move(artDir)), fontFile_(std::move(fontFile)) {
+  SDL_RendererInfo info;
+  software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 SdlPainter::~SdlPainter() {
   for (auto& [name, a] : art_) {
-    for (auto& [size, r] : a.rasters) SDL_DestroyTexture(r.texture);
+    for (auto& [size, r] : a.rasters) release(r);
   }
+  if (scratch_) SDL_DestroyTexture(scratch_);
   for (auto& [style, t] : texts_) SDL_DestroyTexture(t.texture);
   for (auto& [size, f] : fonts_) TTF_CloseFont(f);
   if (ttfStarted_) TTF_Quit();
@@ -248,6 +257,98 @@ void SdlPainter::begin(int width, int height, float pixelsPerUnit, Color backgro
   background_ = background;
   // The frame is filled once, and not at all when its first picture is opaque and covers it.
   clearPending_ = true;
+  adoptReady();
+}
+
+void SdlPainter::adoptReady() {
+  if (!queue_ || asked_.empty()) return;
+  long pixels = 0;
+  for (auto it = asked_.begin(); it != asked_.end() && pixels < kAdoptPixelsPerFrame;) {
+    const auto& [name, key] = *it;
+    RasterImage img;
+    std::string why;
+    bool gone = false;
+    if (!queue_->takeIfReady(name, key, img, why, gone)) {
+      it = gone ? asked_.erase(it) : std::next(it);
+      continue;
+    }
+    Art& a = art(name);
+    if (!img.surface) {
+      a.broken = true;
+      warn(name, why);
+    } else if (a.rasters.contains(key)) {
+      SDL_FreeSurface(img.surface);
+    } else {
+      pixels += static_cast<long>(img.surface->w) * img.surface->h;
+      make(a, name, key, img);
+    }
+    it = asked_.erase(it);
+  }
+}
+
+std::map<int, SdlPainter::Raster>::iterator SdlPainter::nearest(Art& a, int key) {
+  auto it = a.rasters.find(key);
+  if (it != a.rasters.end() || !a.source.svg) return it;
+  // A size within a tenth of one already rasterized (a pulse, a small change of scale) shares it,
+  // stretched.
+  int closest = key;
+  for (auto r = a.rasters.begin(); r != a.rasters.end(); ++r) {
+    const int off = std::abs(r->first - key);
+    if (10 * off <= key && off < closest) {
+      it = r;
+      closest = off;
+    }
+  }
+  return it;
+}
+
+void SdlPainter::expect(const std::vector<Drawing>& drawings) {
+  std::set<RasterName> wanted;
+  for (const Drawing& d : drawings) {
+    // A file that cannot be read is reported when it is drawn, if it ever is.
+    Art* found = quietArt(d.art);
+    if (!found) continue;
+    Art& a = *found;
+    // A PNG has one raster at its own size, made when it is first drawn.
+    if (a.broken || !a.source.svg) continue;
+    float pw = d.pixelWidth, ph = d.pixelHeight;
+    if (d.fit) {
+      const float shape = a.source.extent.width / a.source.extent.height;
+      pw = std::min(d.pixelWidth, d.pixelHeight * shape);
+      ph = pw / shape;
+    }
+    const int key = rasterKey(a.source, pw, ph);
+    if (auto it = nearest(a, key); it != a.rasters.end()) {
+      wanted.insert({d.art, it->first});
+      continue;
+    }
+    wanted.insert({d.art, key});
+    if (queue_ && !asked_.contains({d.art, key})) {
+      queue_->want(d.art, a.source, key);
+      if (queue_->wanted(d.art, key)) asked_.insert({d.art, key});
+    }
+  }
+  // What was asked for and is expected no more is not made, unless a worker has it in hand already.
+  for (auto it = asked_.begin(); it != asked_.end();) {
+    if (!wanted.contains(*it) && queue_->cancel(it->first, it->second)) {
+      it = asked_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  expected_ = std::move(wanted);
+  // A large raster not drawn this frame and expected no more (the last scene's background) goes now,
+  // rather than after kKeepFrames: the next scene's are already being made beside it.
+  for (auto& [name, a] : art_) {
+    std::erase_if(a.rasters, [this, &name = name](auto& entry) {
+      const Raster& r = entry.second;
+      if (r.used == frame_ || static_cast<long>(r.textureWidth) * r.textureHeight < kLargePixels ||
+          expected_.contains({name, entry.first}))
+        return false;
+      release(entry.second);
+      return true;
+    });
+  }
 }
 
 void SdlPainter::clearUnder(const Quad* cover) {
@@ -282,9 +383,9 @@ void SdlPainter::end() {
 
 void SdlPainter::sweep() {
   for (auto& [name, a] : art_) {
-    std::erase_if(a.rasters, [this](auto& entry) {
-      if (frame_ - entry.second.used <= kKeepFrames) return false;
-      SDL_DestroyTexture(entry.second.texture);
+    std::erase_if(a.rasters, [this, &name = name](auto& entry) {
+      if (frame_ - entry.second.used <= kKeepFrames || expected_.contains({name, entry.first})) return false;
+      release(entry.second);
       return true;
     });
   }
@@ -293,6 +394,16 @@ void SdlPainter::sweep() {
     SDL_DestroyTexture(entry.second.texture);
     return true;
   });
+}
+
+bool SdlPainter::hasRaster(const std::string& name, int longSide) const {
+  auto it = art_.find(name);
+  return it != art_.end() && it->second.rasters.contains(longSide);
+}
+
+void SdlPainter::release(const Raster& r) {
+  SDL_DestroyTexture(r.texture);
+  if (r.pixels) SDL_FreeSurface(r.pixels);
 }
 
 std::size_t SdlPainter::rasterCount() const {
@@ -319,6 +430,15 @@ SdlPainter::Art& SdlPainter::art(const std::string& name) {
   return a;
 }
 
+SdlPainter::Art* SdlPainter::quietArt(const std::string& name) {
+  if (auto it = art_.find(name); it != art_.end()) return &it->second;
+  Art a;
+  std::string why;
+  if (!readArt(artDir_ + "/" + name, a.source, why)) return nullptr;
+  a.loaded = true;
+  return &(art_[name] = std::move(a));
+}
+
 float SdlPainter::aspect(const std::string& name) {
   Art& a = art(name);
   if (a.broken) return 1.0f;
@@ -330,27 +450,18 @@ float SdlPainter::aspect(const std::string& name) {
 SdlPainter::Raster* SdlPainter::raster(Art& a, const std::string& name, float pixelWidth, float pixelHeight) {
   if (a.broken) return nullptr;
   const int key = rasterKey(a.source, pixelWidth, pixelHeight);
-  auto it = a.rasters.find(key);
-  if (it == a.rasters.end() && a.source.svg) {
-    // A size within a tenth of one already rasterized (a pulse, a small change of scale) shares it,
-    // stretched; any other is rasterized at its whole-pixel size and drawn pixel for pixel.
-    int nearest = key;
-    for (auto r = a.rasters.begin(); r != a.rasters.end(); ++r) {
-      const int off = std::abs(r->first - key);
-      if (10 * off <= key && off < nearest) {
-        it = r;
-        nearest = off;
-      }
-    }
-  }
+  // Any size that none already made serves is rasterized at its whole-pixel size and drawn pixel for
+  // pixel.
+  auto it = nearest(a, key);
   if (it != a.rasters.end()) {
     it->second.used = frame_;
     return &it->second;
   }
   std::string why;
   RasterImage img;
-  const bool made = (queue_ && queue_->take(name, key, img, why)) ? img.surface != nullptr
-                                                                  : rasterizeArt(a.source, key, img, why);
+  const bool queued = queue_ && queue_->take(name, key, img, why);
+  if (queued) asked_.erase({name, key});
+  const bool made = queued ? img.surface != nullptr : rasterizeArt(a.source, key, img, why);
   if (!made) {
     a.broken = true;
     warn(name, why);
@@ -365,7 +476,8 @@ SdlPainter::Raster* SdlPainter::make(Art& a, const std::string& name, int key, c
     a.source.extent = {static_cast<float>(img.surface->w), static_cast<float>(img.surface->h)};
   SDL_Texture* t = SDL_CreateTextureFromSurface(r_, img.surface);
   const int tw = img.surface->w, th = img.surface->h;
-  SDL_FreeSurface(img.surface);
+  SDL_Surface* kept = software_ && t ? img.surface : nullptr;
+  if (!kept) SDL_FreeSurface(img.surface);
   if (!t) {
     // Too large for this renderer, or out of memory: not the file's fault, so it may work later.
     std::fprintf(stderr, "loaf: warning: art \"%s\": no texture at %d px: %s\n", name.c_str(), key,
@@ -374,7 +486,7 @@ SdlPainter::Raster* SdlPainter::make(Art& a, const std::string& name, int key, c
   }
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-  return &(a.rasters[key] = Raster{t, frame_, tw, th, img.width, img.height, img.opaque, true});
+  return &(a.rasters[key] = Raster{t, kept, frame_, tw, th, img.width, img.height, img.opaque, {}});
 }
 
 bool SdlPainter::offTarget(const Quad& q) const {
@@ -414,28 +526,42 @@ void SdlPainter::image(const std::string& name, float pixelWidth, float pixelHei
     // Out of sight this frame: nothing to draw, and the raster is made off the frame for when it shows.
     if (queue_ && a.source.extent.width > 0) {
       const int key = rasterKey(a.source, pixelWidth, pixelHeight);
-      if (!a.rasters.contains(key)) queue_->want(name, a.source, key);
+      if (nearest(a, key) == a.rasters.end() && !asked_.contains({name, key})) {
+        queue_->want(name, a.source, key);
+        if (queue_->wanted(name, key)) asked_.insert({name, key});
+      }
     }
     return;
   }
   Raster* r = raster(a, name, pixelWidth, pixelHeight);
   if (!r) return;
-  put(r->texture, r->textureWidth, r->textureHeight, r->width, r->height, r->opaque, r->blending, q, tint);
+  put(r->texture, r->textureWidth, r->textureHeight, r->width, r->height, r->opaque, r->state, q, tint,
+      r->pixels);
 }
 
-void SdlPainter::put(SDL_Texture* t, int tw, int th, int w, int h, bool opaque, bool& blending, const Quad& q,
-                     Color tint) {
+void SdlPainter::put(SDL_Texture* t, int tw, int th, int w, int h, bool opaque, TextureState& state,
+                     const Quad& q, Color tint, const SDL_Surface* pixels) {
   const SDL_Color c = toSdl(tint);
   const bool blend = !(opaque && c.a == 255);
-  if (blend != blending) {
+  if (blend != state.blending) {
     SDL_SetTextureBlendMode(t, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    blending = blend;
+    state.blending = blend;
   }
   // A picture shown upright at the whole-pixel size of its raster is copied pixel for pixel.
   const Corner* k = q.c;
-  const bool upright = k[0].y == k[1].y && k[2].y == k[3].y && k[0].x == k[3].x && k[1].x == k[2].x &&
-                       k[0].u == 0 && k[0].v == 0 && k[2].u == 1 && k[2].v == 1;
-  if (upright && std::lround(k[1].x - k[0].x) == w && std::lround(k[3].y - k[0].y) == h) {
+  const bool whole = k[0].y == k[1].y && k[2].y == k[3].y && k[0].x == k[3].x && k[1].x == k[2].x &&
+                     k[0].u == 0 && k[0].v == 0 && k[2].u == 1 && k[2].v == 1;
+  const bool exact = whole && std::lround(k[1].x - k[0].x) == w && std::lround(k[3].y - k[0].y) == h;
+  // Each texel lands on one pixel of such a copy: sampled at a point, which costs a software GL far
+  // less than blending four texels that come out the same. Stretched or turned, it is sampled smoothly.
+  if (exact == state.smooth) {
+    // The renderers read a texture's sampling when they carry out the queued drawing, not when it was
+    // queued: what is queued is drawn first.
+    SDL_RenderFlush(r_);
+    SDL_SetTextureScaleMode(t, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    state.smooth = !exact;
+  }
+  if (exact) {
     if (!blend) clearUnder(&q);
     clearUnder(nullptr);
     const SDL_Rect src{0, 0, w, h};
@@ -454,6 +580,10 @@ void SdlPainter::put(SDL_Texture* t, int tw, int th, int w, int h, bool opaque, 
     return;
   }
   clearUnder(nullptr);
+  if (pixels && !upright(q)) {
+    putResampled(pixels, w, h, q, tint);
+    return;
+  }
   // Only the part of the texture the picture covers is stretched over the quad.
   Quad inner = q;
   const float su = static_cast<float>(w) / static_cast<float>(tw);
@@ -463,6 +593,104 @@ void SdlPainter::put(SDL_Texture* t, int tw, int th, int w, int h, bool opaque, 
     corner.v *= sv;
   }
   quad(t, inner, tint);
+}
+
+void SdlPainter::putResampled(const SDL_Surface* src, int w, int h, const Quad& q, Color tint) {
+  for (const Corner& k : q.c) {
+    if (!std::isfinite(k.x) || !std::isfinite(k.y) || !std::isfinite(k.u) || !std::isfinite(k.v)) return;
+  }
+  // The quad is a parallelogram: the target point c0 + a (c1 - c0) + b (c3 - c0), for a and b from 0
+  // to 1, shows the texel (u0, v0) + a (u1 - u0, v1 - v0) + b (u3 - u0, v3 - v0) of the covered part.
+  const Corner* c = q.c;
+  const double e1x = c[1].x - c[0].x, e1y = c[1].y - c[0].y;
+  const double e3x = c[3].x - c[0].x, e3y = c[3].y - c[0].y;
+  const double det = e1x * e3y - e1y * e3x;
+  if (!(std::fabs(det) > 1e-9)) return;
+  const double u0 = c[0].u * w, v0 = c[0].v * h;
+  const double du1 = c[1].u * w - u0, dv1 = c[1].v * h - v0;
+  const double du3 = c[3].u * w - u0, dv3 = c[3].v * h - v0;
+  // How a and b change per pixel along x and along y, and how many pixels a whole unit of each spans
+  // across the quad (for the pixels its edges cut).
+  const double ax = e3y / det, ay = -e3x / det;
+  const double bx = -e1y / det, by = e1x / det;
+  const double aPixels = 1 / std::hypot(ax, ay), bPixels = 1 / std::hypot(bx, by);
+  float fx0 = c[0].x, fx1 = fx0, fy0 = c[0].y, fy1 = fy0;
+  for (const Corner& k : q.c) {
+    fx0 = std::min(fx0, k.x);
+    fx1 = std::max(fx1, k.x);
+    fy0 = std::min(fy0, k.y);
+    fy1 = std::max(fy1, k.y);
+  }
+  const float fx2 = c[1].x + c[3].x - c[0].x, fy2 = c[1].y + c[3].y - c[0].y;
+  fx0 = std::min(fx0, fx2);
+  fx1 = std::max(fx1, fx2);
+  fy0 = std::min(fy0, fy2);
+  fy1 = std::max(fy1, fy2);
+  // The corners may lie far beyond the target: bounded before they become whole pixels.
+  auto bound = [](double v, int limit) {
+    return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit)));
+  };
+  const int x0 = bound(std::floor(fx0), width_), x1 = bound(std::ceil(fx1), width_);
+  const int y0 = bound(std::floor(fy0), height_), y1 = bound(std::ceil(fy1), height_);
+  const int bw = x1 - x0, bh = y1 - y0;
+  if (bw <= 0 || bh <= 0) return;
+  const SDL_Color t = toSdl(tint);
+  const auto* base = static_cast<const std::uint8_t*>(src->pixels);
+  const int pitch = src->pitch;
+  auto channel = [](double value) { return static_cast<std::uint8_t>(std::clamp(value, 0.0, 255.0) + 0.5); };
+  resampled_.assign(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh), 0u);
+  for (int py = 0; py < bh; ++py) {
+    // At the centre of the row's first pixel.
+    const double rx = x0 + 0.5 - c[0].x, ry = y0 + py + 0.5 - c[0].y;
+    double pa = rx * ax + ry * ay, pb = rx * bx + ry * by;
+    std::uint32_t* out = resampled_.data() + static_cast<std::size_t>(py) * static_cast<std::size_t>(bw);
+    for (int px = 0; px < bw; ++px, pa += ax, pb += bx) {
+      // The share of the pixel inside the quad, from its centre's distance to the nearest edges: the
+      // edges come out smooth, and a pixel well inside is whole.
+      const double coverA = std::clamp(0.5 + std::min(pa, 1 - pa) * aPixels, 0.0, 1.0);
+      const double coverB = std::clamp(0.5 + std::min(pb, 1 - pb) * bPixels, 0.0, 1.0);
+      const double cover = coverA * coverB;
+      if (cover <= 0) continue;
+      // Sampled between the four nearest texels, the edge texels held beyond the edge, as the GL path
+      // samples. Premultiplied, so that a clear texel lends no colour of its own.
+      const double u = std::clamp(u0 + pa * du1 + pb * du3, 0.0, static_cast<double>(w)) - 0.5;
+      const double v = std::clamp(v0 + pa * dv1 + pb * dv3, 0.0, static_cast<double>(h)) - 0.5;
+      const double fu = u - std::floor(u), fv = v - std::floor(v);
+      const int iu = static_cast<int>(std::floor(u)), iv = static_cast<int>(std::floor(v));
+      double sum[4] = {0, 0, 0, 0};
+      for (int k = 0; k < 4; ++k) {
+        const int tu = std::clamp(iu + (k & 1), 0, w - 1), tv = std::clamp(iv + (k >> 1), 0, h - 1);
+        const double weight = ((k & 1) ? fu : 1 - fu) * ((k >> 1) ? fv : 1 - fv);
+        const std::uint8_t* texel = base + static_cast<std::ptrdiff_t>(tv) * pitch + tu * 4;
+        const double alpha = texel[3] * weight;
+        sum[0] += texel[0] * alpha;
+        sum[1] += texel[1] * alpha;
+        sum[2] += texel[2] * alpha;
+        sum[3] += alpha;
+      }
+      if (sum[3] <= 0) continue;
+      // RGBA in memory order, as the scratch texture holds it, tinted as a texture's colour would be.
+      const std::uint8_t bytes[4] = {
+          channel(sum[0] / sum[3] * t.r / 255), channel(sum[1] / sum[3] * t.g / 255),
+          channel(sum[2] / sum[3] * t.b / 255), channel(sum[3] * cover * t.a / 255)};
+      std::memcpy(&out[px], bytes, 4);
+    }
+  }
+  if (!scratch_ || scratchWidth_ < bw || scratchHeight_ < bh) {
+    if (scratch_) SDL_DestroyTexture(scratch_);
+    scratchWidth_ = std::max(bw, scratchWidth_);
+    scratchHeight_ = std::max(bh, scratchHeight_);
+    scratch_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, scratchWidth_,
+                                 scratchHeight_);
+    if (!scratch_) return;
+    SDL_SetTextureBlendMode(scratch_, SDL_BLENDMODE_BLEND);
+  }
+  // What was queued from the scratch texture is drawn before it is written again.
+  SDL_RenderFlush(r_);
+  const SDL_Rect part{0, 0, bw, bh};
+  if (SDL_UpdateTexture(scratch_, &part, resampled_.data(), bw * 4) != 0) return;
+  const SDL_Rect dst{x0, y0, bw, bh};
+  SDL_RenderCopy(r_, scratch_, &part, &dst);
 }
 
 void SdlPainter::fill(const Quad& q, Color color) {
@@ -548,7 +776,7 @@ SdlPainter::Text* SdlPainter::textFor(const TextStyle& style) {
   SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, style.text.c_str(), SDL_Color{255, 255, 255, 255}, wrap);
   if (!s) return nullptr;
   SDL_Texture* t = SDL_CreateTextureFromSurface(r_, s);
-  Text entry{t, s->w, s->h, points, frame_};
+  Text entry{t, s->w, s->h, points, frame_, {}};
   SDL_FreeSurface(s);
   if (!t) return nullptr;
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -568,8 +796,7 @@ TextBox SdlPainter::measure(const TextStyle& style) {
 void SdlPainter::text(const TextStyle& style, const Quad& q, Color color) {
   if (color.a <= 0.0f) return;
   if (Text* t = textFor(style)) {
-    bool blending = true;
-    put(t->texture, t->width, t->height, t->width, t->height, false, blending, q, color);
+    put(t->texture, t->width, t->height, t->width, t->height, false, t->state, q, color);
   }
 }
 

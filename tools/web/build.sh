@@ -16,6 +16,7 @@ deps=${LOAF_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/field-to-loaf/web-deps}
 tools/web/build_deps.sh "$deps" "$deps.work"
 
 echo "== web build"
+mkdir -p build
 emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DLOAF_WEB_DEPS="$deps" \
   -DLOAF_TESTS=OFF -DLOAF_BENCH=OFF >build/web-configure.log 2>&1 || {
   cat build/web-configure.log >&2

@@ -284,6 +284,10 @@ bool SdlHost::screenshot(const std::string& file, std::string& error) {
 
 void SdlHost::present() {
   SDL_RenderPresent(renderer_);
+  // SDL rewrites every finger position, as it is queued, into the renderer's viewport of that moment.
+  // Between frames, when the system queues its events, the viewport is the whole drawable again, so a
+  // finger arrives over the whole drawable as the mouse does, and the loop takes the bars off once.
+  SDL_RenderSetViewport(renderer_, nullptr);
   // The sound starts as soon as its device is open.
   audio_->mixer(false);
   if (!vsync_ && paced_) {

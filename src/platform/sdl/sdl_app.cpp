@@ -130,7 +130,9 @@ bool SdlApp::init(const WindowOptions& o, std::string& error, int& status) {
   const Viewport vp = fitViewport(w, h);
   if (vp.width != e.viewportWidth() || vp.height != e.viewportHeight()) e.setViewport(vp.width, vp.height);
   audio_->setMaster(session_->settings().volume, session_->settings().mute);
-  session_->openUrl = [this](const std::string& url) { host_->openUrl(url); };
+  // A page that does not open is the host's to report (a browser page learns it only at the finger's
+  // lift); the game carries on either way.
+  session_->openUrl = [this](const std::string& url) { host_->openUrl(url, {}); };
   app_ = std::make_unique<App>(*host_, e, o.app);
   return true;
 }

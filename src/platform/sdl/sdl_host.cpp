@@ -16,6 +16,9 @@
 #include "platform/sdl/mixer_audio.hpp"
 #include "platform/sdl/sdl_painter.hpp"
 #include "platform/sdl/software_target.hpp"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/browser_loop.hpp"
+#endif
 
 namespace loaf {
 namespace {
@@ -41,6 +44,15 @@ constexpr bool kPhoneOrTablet = true;
 #else
 constexpr bool kFocusMeansAway = false;
 constexpr bool kPhoneOrTablet = false;
+#endif
+
+// In a browser page the keys are the browser's own (F5 reloads the page, F12 shows its tools, the
+// back key goes back), and "terminating" is only the page being left: it may come back from the back-forward
+// cache, and the preferences are kept as they change, so the game plays on rather than shutting itself down.
+#ifdef __EMSCRIPTEN__
+constexpr bool kInAPage = true;
+#else
+constexpr bool kInAPage = false;
 #endif
 
 // Keeps every library loaded so far mapped until the process ends. When the window closes, SDL unloads
@@ -99,7 +111,23 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowSettings& s, std::string& err
   SDL_SetWindowMinimumSize(host->window_, 320, 240);
   host->renderer_ =
       SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+#ifdef __EMSCRIPTEN__
+  // Without WebGL the page draws in software, into a picture the window's size in CSS pixels that SDL
+  // copies to the canvas's top left corner: the canvas must be that size too (not the screen's pixels),
+  // or the picture fills a quarter of a high-density screen while taps map to all of it.
+  if (!host->renderer_) {
+    SDL_DestroyWindow(host->window_);
+    host->window_ = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width,
+                                     s.height, flags & ~SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!host->window_) {
+      error = std::string("cannot open a window: ") + SDL_GetError();
+      return nullptr;
+    }
+    std::fprintf(stderr, "Field to Loaf: no WebGL here; drawing in software\n");
+  }
+#else
   if (!host->renderer_) host->renderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_PRESENTVSYNC);
+#endif
   if (!host->renderer_) host->renderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
   if (!host->renderer_) {
     error = std::string("cannot draw in the window: ") + SDL_GetError();
@@ -144,7 +172,10 @@ bool SdlHost::translate(const void* raw, AppEvent& out) {
   };
   switch (e.type) {
     case SDL_QUIT:
+      out.kind = AppEvent::Kind::quit;
+      return true;
     case SDL_APP_TERMINATING:
+      if (kInAPage) return false;
       out.kind = AppEvent::Kind::quit;
       return true;
     case SDL_APP_WILLENTERBACKGROUND:
@@ -195,6 +226,7 @@ bool SdlHost::translate(const void* raw, AppEvent& out) {
     }
     case SDL_KEYDOWN:
       if (e.key.repeat) return false;
+      if (kInAPage) return false;
       out.kind = AppEvent::Kind::key;
       switch (e.key.keysym.sym) {
         case SDLK_F1:
@@ -290,8 +322,9 @@ void SdlHost::present() {
   SDL_RenderSetViewport(renderer_, nullptr);
   // The sound starts as soon as its device is open.
   audio_->mixer(false);
-  if (!vsync_ && paced_) {
-    // No vertical sync to pace us: keep to about 60 frames a second rather than spin.
+  if (!vsync_ && paced_ && !kInAPage) {
+    // No vertical sync to pace us (a page is paced by the browser's animation frames): keep to about 60
+    // frames a second rather than spin.
     const double next = lastPresent_ + 1.0 / 60.0;
     const double left = next - now();
     if (left > 0) SDL_Delay(static_cast<Uint32>(left * 1000.0));
@@ -307,9 +340,14 @@ MixerAudio* SdlHost::mixer() {
   return audio_->mixer(true);
 }
 
-void SdlHost::openUrl(const std::string& url) {
-  if (SDL_OpenURL(url.c_str()) != 0)
-    std::fprintf(stderr, "loaf: warning: cannot open %s: %s\n", url.c_str(), SDL_GetError());
+void SdlHost::openUrl(const std::string& url, std::function<void(bool)> done) {
+#ifdef __EMSCRIPTEN__
+  openInPage(url, std::move(done));
+#else
+  const bool opened = SDL_OpenURL(url.c_str()) == 0;
+  if (!opened) std::fprintf(stderr, "loaf: warning: cannot open %s: %s\n", url.c_str(), SDL_GetError());
+  if (done) done(opened);
+#endif
 }
 
 }  // namespace loaf

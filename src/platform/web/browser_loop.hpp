@@ -2,6 +2,7 @@
 // callback of the page, with the preferences kept in the browser's storage.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/sdl/sdl_app.hpp"
@@ -10,6 +11,11 @@ namespace loaf {
 
 // Where the preferences live in the page's file system: a folder that page.js keeps in IndexedDB.
 std::string browserPrefsFile();
+
+// Opens a page in a new tab when the browser allows it: at once while the player's gesture is still
+// live (a click, a finger just lifted), else at the finger's lift inside its gesture; `done` learns,
+// at the start of a later frame, whether the page opened or was blocked.
+void openInPage(const std::string& url, std::function<void(bool opened)> done);
 
 // Opens the game on the page's canvas and hands the loop to the browser. Returns at once: the game
 // goes on in the page's callbacks after main has returned. A failure to start returns its status.

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/screen_marks.hpp"
 #include "frame/scene_behaviour.hpp"
 #include "frontend/parents_texts.hpp"
 #include "platform/draw.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/engine/screen_marks.hpp"
 #include "platform/sdl/software_target.hpp"
 #include "platform/services/settings.hpp"
 #include "scene_rig.hpp"
@@ -610,7 +610,7 @@ TEST(ParentsWords, EveryLanguageFitsItsCardAtEveryWindowShape) {
        "privacyNotice",
        0.25f,
        {"noticeTitle", "soundLabel", "musicLabel", "assistLabel", "assistHint", "noticeKeeps", "noticeSends",
-        "noticeAds", "noticePolicy", "letsPlayText", "GoText"}},
+        "noticeAds", "noticePolicy", "noticeHome", "letsPlayText", "GoText"}},
       {"gate", 0, "wait 1\ntap rate_us\nwait 0.1", "parentalGate", 0.25f, {"gateTitle", "gateHint"}},
       {"loading", 1, "wait 0.1", "background", 0.0f, {"loadingText"}},
   };
@@ -627,7 +627,9 @@ TEST(ParentsWords, EveryLanguageFitsItsCardAtEveryWindowShape) {
       const bool corner = std::string(card.name) == "corner";
       auto g = std::make_unique<testing::SceneRig>(
           card.scene, testing::RigOptions{.settingsFile = corner ? gateOff() : gateOn(),
-                                          .languages = {std::string(lang)}});
+                                          .languages = {std::string(lang)},
+                                          // The corner as a browser page shows it, with its most words.
+                                          .addToHomeScreen = corner});
       g->run(card.script);
       shown.push_back({std::string(lang), &card, std::move(g)});
     }

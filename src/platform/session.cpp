@@ -74,6 +74,7 @@ Session::Session(const SessionConfig& config, AudioOut* audio) {
   services.audio = audio;
   if (const char* env = std::getenv("LOAF_LANGUAGE"); env && *env) services.languages.emplace_back(env);
   for (const std::string& l : config.languages) services.languages.push_back(l);
+  services.addToHomeScreen = config.addToHomeScreen;
   services.openUrl = [this](const std::string& url) {
     if (openUrl) openUrl(url);
   };

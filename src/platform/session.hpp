@@ -29,6 +29,8 @@ struct SessionConfig {
   // The languages the system prefers, best first (the window asks SDL). LOAF_LANGUAGE, when set, goes
   // before them, so a run can be shown in any language.
   std::vector<std::string> languages;
+  // In a browser page not yet added to the home screen: the grown-ups' corner tells how to add it.
+  bool addToHomeScreen = false;
   // The game's behaviour types, handed down by main (the platform knows no game code).
   GameRegistration registerGame;
   // More behaviour types beside the game's (tests and tools).

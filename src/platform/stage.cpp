@@ -321,6 +321,10 @@ const std::vector<std::string>& Stage::languages() const {
   return e_.services().languages;
 }
 
+bool Stage::canAddToHomeScreen() const {
+  return e_.services().addToHomeScreen;
+}
+
 void Stage::setSoundOn(bool effects, bool music) {
   e_.services().audio->setChannelsOn(effects, music);
 }

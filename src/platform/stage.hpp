@@ -103,6 +103,8 @@ class Stage {
   void note(std::string_view event);
   // The languages the player's system prefers, best first.
   const std::vector<std::string>& languages() const;
+  // The game runs in a browser page that could be added to the home screen.
+  bool canAddToHomeScreen() const;
   void setSoundOn(bool effects, bool music);
   float random01();  // uniform in [0, 1], from the seeded game source
   PrefStore& prefs();

@@ -40,6 +40,8 @@ struct EngineServices {
   std::function<void(const std::string& url)> openUrl;  // the browser (already checked: http or https)
   // The languages the player's system prefers, best first ("de", "pt-BR", ...); empty: none known.
   std::vector<std::string> languages;
+  // The game runs in a browser page that a parent could add to the home screen (and has not).
+  bool addToHomeScreen = false;
 };
 
 class Engine {

@@ -94,6 +94,9 @@ bool SdlApp::init(const WindowOptions& o, std::string& error, int& status) {
   const Viewport expected = fitViewport(o.width, o.height);
   config.viewportWidth = expected.width;
   config.viewportHeight = expected.height;
+#ifdef __EMSCRIPTEN__
+  config.addToHomeScreen = pageInATab();
+#endif
   // The parents' texts follow the languages the system prefers.
   if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
     for (const SDL_Locale* l = locales; l->language; ++l) {

@@ -125,6 +125,10 @@ void openInPage(const std::string& url, std::function<void(bool)> done) {
   EM_ASM({ Module.loafOpenPage(UTF8ToString($0), $1); }, url.c_str(), id);
 }
 
+bool pageInATab() {
+  return EM_ASM_INT(return matchMedia('(display-mode: browser)').matches ? 1 : 0;) != 0;
+}
+
 std::string browserPrefsFile() {
   return std::string(kPrefsDir) + "/prefs.json";
 }

@@ -17,6 +17,9 @@ std::string browserPrefsFile();
 // at the start of a later frame, whether the page opened or was blocked.
 void openInPage(const std::string& url, std::function<void(bool opened)> done);
 
+// The page is in a browser's tab, not yet added to the home screen (or installed).
+bool pageInATab();
+
 // Opens the game on the page's canvas and hands the loop to the browser. Returns at once: the game
 // goes on in the page's callbacks after main has returned. A failure to start returns its status.
 int runInBrowser(WindowOptions options);

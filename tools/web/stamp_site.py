@@ -105,11 +105,11 @@ def main():
 
     # What the service worker keeps: the page and its files (an installed game's icons are the system's
     # to keep, and the screenshots are for the install dialog alone).
-    kept = ["./", "index.html", "manifest.webmanifest"] + sorted(
+    kept = ["./", "manifest.webmanifest"] + sorted(
         names[k] for k in ("index.js", "index.wasm", "index.data", "icon.svg"))
     digest = hashlib.sha256()
-    for name in kept[1:]:
-        with open(os.path.join(site, name), "rb") as f:
+    for name in kept:
+        with open(os.path.join(site, "index.html" if name == "./" else name), "rb") as f:
             digest.update(name.encode() + b"\0" + hashlib.sha256(f.read()).digest())
     with open(os.path.join(page, "sw.js.in"), encoding="utf-8") as f:
         worker = f.read()

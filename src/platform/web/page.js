@@ -42,6 +42,12 @@ Module.arguments = [];
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     FS.mkdir('/prefs');
+    var store = null;
+    try { store = window.indexedDB; } catch (e) {}
+    if (!store) {
+      withoutStorage('this browser has no IndexedDB here');
+      return;
+    }
     FS.mount(IDBFS, {}, '/prefs');
     addRunDependency('prefs');
     var answered = false;
@@ -216,8 +222,8 @@ Module.arguments = [];
 
   // ---- The offline copy ----
   // Once loaded, the page plays offline: the service worker keeps every file of this build. At each
-  // start it looks for a newer build; one found is taken in behind the game and starts the next time
-  // (the loader hands over to it), and the parent is told so.
+  // start it looks for a newer build; one found is taken in behind the game, starts the next time, and
+  // the parent is told so.
   function keepOffline() {
     if (!page.serviceWorker) return;
     navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).then(function (reg) {
@@ -225,7 +231,7 @@ Module.arguments = [];
         if (!worker) return;
         var told = false;
         function check() {
-          if (worker.state === 'installed' && navigator.serviceWorker.controller && !told) {
+          if ((worker.state === 'installed' || worker.state === 'activated') && page.controlled && !told) {
             told = true;
             page.note('newVersion');
           }
@@ -233,9 +239,10 @@ Module.arguments = [];
         worker.addEventListener('statechange', check);
         check();
       }
-      watch(reg.waiting);
+      // The browser looks for a new build by itself as the page loads: it may be found already.
+      watch(reg.waiting || reg.installing);
       reg.addEventListener('updatefound', function () { watch(reg.installing); });
-      if (navigator.serviceWorker.controller) return reg.update();
+      if (page.controlled) return reg.update();
     }).catch(function (err) {
       console.warn('Field to Loaf: no offline copy:', err);
     });

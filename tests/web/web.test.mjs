@@ -94,8 +94,9 @@ const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
 
 // One page of the game, read without gestures and touched with real touch events.
 class Game {
-  static async open(context, { address = main.address, query = '?trace', firstFrame = true } = {}) {
+  static async open(context, { address = main.address, query = '?trace', firstFrame = true, from = null } = {}) {
     const page = await context.newPage();
+    if (from) await page.goto(from);
     const game = new Game(page, await context.newCDPSession(page));
     page.on('pageerror', (e) => game.problems.push(e.message));
     page.on('console', (m) => {
@@ -173,8 +174,9 @@ class Game {
   async tapObject(name) { await this.tap(await this.where(name)); }
 
   // Passes the parental gate as a grown-up does, by touch: the digits the card asks for when it asks
-  // for digits, else the press and hold on its spot.
-  async passGate() {
+  // for digits, else the press and hold on its spot, after reading the card for `readMs` (long enough
+  // and the gesture of the tap that brought the card up has run out).
+  async passGate({ readMs = 0 } = {}) {
     const seen = (await this.probe('window.loafTraceLines.filter((t) => / gate passed$/.test(t)).length'));
     const line = await this.until(`(() => { const l = window.loafTraceLines.filter((t) => / gate open( \\d+)?$/.test(t));
       return l.length > ${seen} && l[l.length - 1]; })()`, 'the gate to open');
@@ -184,6 +186,7 @@ class Game {
       for (const d of digits) await this.tapObject('gateKey' + d);
     } else {
       const spot = await this.where('gateHold');
+      await sleep(readMs);
       await this.touch('touchStart', spot);
       await this.until(`window.loafTraceLines.filter((t) => / gate passed$/.test(t)).length > ${seen}`, 'the gate to pass');
       await this.touch('touchEnd');
@@ -415,9 +418,10 @@ test('pages pass the gate by touch: opened inside the finger\'s gesture, a block
   await game.tapObject('letsPlay');
   await sleep(300);
 
-  // Blocked: the page says so, and the game goes on.
+  // Blocked: the page says so, and the game goes on. The grown-up reads the card first, so no gesture
+  // of the tap on the button is left when the gate passes.
   await game.tapObject('rate_us');
-  await game.passGate();
+  await game.passGate({ readMs: 2500 });
   await game.until(`window.loafOpensAsked === 1`, 'the first page to be asked for');
   const blockedSeen = () => game.console.some((l) => /did not open/.test(l));
   for (let i = 0; i < 50 && !blockedSeen(); ++i) await sleep(100);
@@ -428,7 +432,7 @@ test('pages pass the gate by touch: opened inside the finger\'s gesture, a block
   await sleep(300);
   const popup = context.waitForEvent('page', { timeout: 20000 });
   await game.tapObject('rate_us');
-  await game.passGate();
+  await game.passGate({ readMs: 2500 });
   const tab = await popup;
   assert.match(tab.url(), /^https:\/\/play\.google\.com\//);
   await sleep(300);
@@ -440,13 +444,15 @@ test('pages pass the gate by touch: opened inside the finger\'s gesture, a block
 
 test('Back and then Forward bring the game back playing', limit, async () => {
   const context = await browser.newContext(tablet);
-  const game = await Game.open(context);
+  // The page the parent came from, then the game.
+  const game = await Game.open(context, { from: 'data:text/html,<title>before</title>' });
   await game.traceHas('button play on');
   const notUsed = [];
   game.cdp.on('Page.backForwardCacheNotUsed', (e) => notUsed.push(e.notRestoredExplanations.map((x) => x.reason)));
   await game.cdp.send('Page.enable');
-  await game.page.goto(main.address + 'manifest.webmanifest');
   await game.page.goBack({ waitUntil: 'commit' });
+  await sleep(300);
+  await game.page.goForward({ waitUntil: 'commit' });
   await game.until('window.loafRestored === 1', 'the page from the back-forward cache', 10000).catch(() => {
     throw new Error(`not kept by the back-forward cache: ${JSON.stringify(notUsed)}`);
   });

@@ -83,9 +83,11 @@ void registerGameBehaviours(BehaviourRegistry& r) {
   r.behaviour<ButtonEffect>("ButtonEffect");
   r.behaviour<ScaleBtnEffect>("ScaleBtnEffect");
   r.behaviour<ParentalGate>("ParentalGate");
-  // The panels added at run time: the gate's card, and the plop of a button that asks while it rests.
+  // The panels added at run time: the gate's card, the "not yet" of a button that asks while it rests, and
+  // in a browser page the grown-ups' corner's word on keeping the game on the home screen.
   r.panel("parental_gate", "ParentalGate");
   r.panel("gate_not_yet");
+  r.panel("home_screen_hint");
 
   // The front-end scenes.
   r.controller<script_1>("script_1");

@@ -34,6 +34,7 @@ struct RigOptions {
   bool faultsExpected = false;           // tests of the faults themselves: kept in `faults`, not failures
   std::string prefsFile{};               // empty: in memory only
   std::vector<std::string> languages{};  // the system's preferred languages
+  bool addToHomeScreen = false;          // a browser page that could be added to the home screen
   AudioOut* audio = nullptr;             // null: silence
 };
 
@@ -51,6 +52,7 @@ class SceneRig {
     config.fps = options.fps;
     config.prefsFile = options.prefsFile;
     config.languages = options.languages;
+    config.addToHomeScreen = options.addToHomeScreen;
     session = std::make_unique<Session>(config, options.audio);
     Engine& engine = session->engine();
     engine.onFault = [this, expected = options.faultsExpected](const std::string& message) {

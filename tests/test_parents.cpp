@@ -923,7 +923,7 @@ TEST(ParentsWords, EveryLanguageFitsItsCardAtEveryWindowShape) {
        "privacyNotice",
        0.25f,
        {"noticeTitle", "soundLabel", "musicLabel", "assistLabel", "assistHint", "noticeKeeps", "noticeSends",
-        "noticeAds", "noticePolicy", "letsPlayText", "GoText"}},
+        "noticeAds", "noticePolicy", "noticeHome", "letsPlayText", "GoText"}},
       {"gate",
        0,
        "wait 1\ntap rate_us\nwait 0.1",
@@ -946,7 +946,9 @@ TEST(ParentsWords, EveryLanguageFitsItsCardAtEveryWindowShape) {
       const bool corner = std::string(card.name) == "corner";
       auto g = std::make_unique<testing::SceneRig>(
           card.scene, testing::RigOptions{.settingsFile = corner ? gateOff() : gateOn(),
-                                          .languages = {std::string(lang)}});
+                                          .languages = {std::string(lang)},
+                                          // The corner as a browser page shows it, with its most words.
+                                          .addToHomeScreen = corner});
       g->run(card.script);
       // The gate asks for the three digits with the longest words in this language.
       if (std::string(card.name) == "gate") {

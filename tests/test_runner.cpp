@@ -208,6 +208,8 @@ TEST(Runner, ABrokenPanelIsAFaultBeforeAnyoneNeedsIt) {
   for (const char* folder : {"scenes", "art", "sound"})
     std::filesystem::create_directory_symlink(std::string(LOAF_SOURCE_ASSETS) + "/" + folder, dir / folder);
   std::ofstream(dir / "panels" / "gate_not_yet.json") << R"({"objects": [{"name": "gateNotYet"}]})";
+  std::filesystem::copy_file(std::string(LOAF_SOURCE_ASSETS) + "/panels/home_screen_hint.json",
+                             dir / "panels" / "home_screen_hint.json");
   std::ofstream(dir / "panels" / "parental_gate.json")
       << R"({"objects": [{"name": "parentalGate", "ui": true}]})";
   for (const char* mode : {"--check-scenes", "--headless --until-time 1"}) {

@@ -385,7 +385,7 @@ class Window : public ::testing::Test {
   // test skipped) when there is no video. Pages go to the stand-in, which records them, unless the
   // test is about the system's own opener.
   bool open(int scene, const std::string& shots = ".", const std::string& gameSettings = "",
-            bool systemOpener = false) {
+            bool systemOpener = false, int width = 640, int height = 360) {
     WindowOptions o;
     o.app.screenshotDir = shots;
     if (gameSettings.empty()) {
@@ -409,8 +409,8 @@ class Window : public ::testing::Test {
     o.session.prefsFile = prefs;
     o.session.extraBehaviours = [](BehaviourRegistry& r) { r.add<Carry>("Carry"); };
     o.scene = scene;
-    o.width = 640;
-    o.height = 360;
+    o.width = width;
+    o.height = height;
     o.app.fixedSteps = 1;
     std::string error;
     int status = 0;
@@ -467,6 +467,60 @@ TEST_F(Window, AMouseTapAndAFingerTapReachTheButton) {
   app.frame();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "tap go"), 2);
 }
+
+// A window of another shape than the scene's has bars; a finger must land where it touches all the
+// same, on buttons far from the middle (where a wrong offset shows most) and never through a bar.
+class WindowShape : public Window, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(WindowShape, AFingerLandsWhereItTouchesAndNotFromTheBars) {
+  const auto [w, h] = GetParam();
+  if (!open(3, ".", "", false, w, h)) GTEST_SKIP() << "no video here";
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(app.host().window(), &ww, &wh);
+  if (ww != w || wh != h) GTEST_SKIP() << "the window system made the window " << ww << "x" << wh;
+  const Viewport vp = app.app().viewport();
+  EXPECT_EQ(vp, fitViewport(w, h));
+  std::int64_t finger = 10;
+  auto tapFinger = [&](float x, float y) {
+    app.pushFinger(K::down, ++finger, x, y);
+    app.frame();
+    app.pushFinger(K::up, finger, x, y);
+    app.frame();
+  };
+  for (const char* name : {"upLeft", "downRight"}) {
+    const Vec3 p = windowAt(name);
+    tapFinger(p.x, p.y);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("tap ") + name), 1) << name << " by finger";
+    app.pushMouse(K::down, p.x, p.y);
+    app.frame();
+    app.pushMouse(K::up, p.x, p.y);
+    app.frame();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("tap ") + name), 2) << name << " by mouse";
+  }
+  // In the bars, beside the buttons: above and below, or left and right of the picture.
+  int dw = 0, dh = 0;
+  app.host().drawableSize(dw, dh);
+  const float sx = static_cast<float>(ww) / static_cast<float>(dw);
+  const float sy = static_cast<float>(wh) / static_cast<float>(dh);
+  const Vec3 a = windowAt("upLeft");
+  const Vec3 b = windowAt("downRight");
+  if (vp.y > 4) {
+    tapFinger(a.x, static_cast<float>(vp.y) * sy * 0.5f);
+    tapFinger(b.x, static_cast<float>(wh) - static_cast<float>(vp.y) * sy * 0.5f);
+  }
+  if (vp.x > 4) {
+    tapFinger(static_cast<float>(vp.x) * sx * 0.5f, a.y);
+    tapFinger(static_cast<float>(ww) - static_cast<float>(vp.x) * sx * 0.5f, b.y);
+  }
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("tap ", 0) == 0; }),
+      4)
+      << "a finger in a bar reached a button";
+}
+
+// The picture's own shape, bars above and below (a squarish window), and bars at the sides.
+INSTANTIATE_TEST_SUITE_P(Shapes, WindowShape,
+                         ::testing::Values(std::pair{640, 360}, std::pair{400, 400}, std::pair{960, 300}));
 
 TEST_F(Window, ThePointerFollowsTheMouseAndTheFirstFinger) {
   if (!open(1)) GTEST_SKIP() << "no video here";
@@ -558,7 +612,13 @@ TEST_F(Window, TheSystemOpenerSaysWhetherThePageOpened) {
     }
     setenv("PATH", bin.path().c_str(), 1);
     ::testing::internal::CaptureStderr();
-    const bool opened = app.host().openUrl("https://example.org/store");
+    bool opened = false;
+    bool answered = false;
+    app.host().openUrl("https://example.org/store", [&](bool ok) {
+      opened = ok;
+      answered = true;
+    });
+    EXPECT_TRUE(answered);  // on the desktop the answer comes at once
     const std::string said = ::testing::internal::GetCapturedStderr();
     setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(opened, c.opened);

@@ -397,14 +397,19 @@ int Stage::currentScene() const {
   return e_.currentScene();
 }
 
-bool Stage::openUrl(const std::string& url) {
+void Stage::openUrl(const std::string& url, std::function<void(bool opened)> done) {
   if (!isWebUrl(url)) {
     std::fprintf(stderr, "loaf: not opening \"%s\": only http and https addresses are opened\n", url.c_str());
-    return false;
+    if (done) done(false);
+    return;
   }
   e_.trace().emit("url", url);
   // Without a browser (headless, tests) the trace line is where the page went, and it counts as opened.
-  return !e_.services().openUrl || e_.services().openUrl(url);
+  if (!e_.services().openUrl) {
+    if (done) done(true);
+    return;
+  }
+  e_.services().openUrl(url, std::move(done));
 }
 
 void Stage::note(std::string_view event) {
@@ -413,6 +418,10 @@ void Stage::note(std::string_view event) {
 
 const std::vector<std::string>& Stage::languages() const {
   return e_.services().languages;
+}
+
+bool Stage::canAddToHomeScreen() const {
+  return e_.services().addToHomeScreen;
 }
 
 void Stage::setSoundOn(bool effects, bool music) {

@@ -30,6 +30,8 @@ struct SessionConfig {
   // The languages the system prefers, best first (the window asks SDL). LOAF_LANGUAGE, when set, goes
   // before them, so a run can be shown in any language.
   std::vector<std::string> languages;
+  // In a browser page not yet added to the home screen: the grown-ups' corner tells how to add it.
+  bool addToHomeScreen = false;
   // The game's behaviour types, handed down by main (the platform knows no game code).
   GameRegistration registerGame;
   // More behaviour types beside the game's (tests and tools).
@@ -58,7 +60,7 @@ class Session {
   const BehaviourRegistry& registry() const { return registry_; }
   // Opens a page in the browser, true when it opened; unset, nothing is opened and every page counts
   // as opened (headless runs: the trace's "url" line is the record of it).
-  std::function<bool(const std::string&)> openUrl;
+  std::function<void(const std::string&, std::function<void(bool opened)>)> openUrl;
 
  private:
   Settings settings_;

@@ -51,6 +51,15 @@ constexpr bool kFocusMeansAway = false;
 constexpr bool kPhoneOrTablet = false;
 #endif
 
+// In a browser page the keys are the browser's own (F5 reloads the page, F12 shows its tools, the
+// back key goes back), and "terminating" is only the page being left: it may come back from the back-forward
+// cache, and the preferences are kept as they change, so the game plays on rather than shutting itself down.
+#ifdef __EMSCRIPTEN__
+constexpr bool kInAPage = true;
+#else
+constexpr bool kInAPage = false;
+#endif
+
 // Keeps every library loaded so far mapped until the process ends. When the window closes, SDL unloads
 // the GL library, and with it the system's GL driver (Mesa's, swrast_dri.so under Xvfb), and D-Bus.
 // Those keep a few blocks in their globals to the end; unmapped, their globals are gone, so the leak
@@ -107,7 +116,23 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowSettings& s, std::string& err
   SDL_SetWindowMinimumSize(host->window_, 320, 240);
   host->renderer_ =
       SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+#ifdef __EMSCRIPTEN__
+  // Without WebGL the page draws in software, into a picture the window's size in CSS pixels that SDL
+  // copies to the canvas's top left corner: the canvas must be that size too (not the screen's pixels),
+  // or the picture fills a quarter of a high-density screen while taps map to all of it.
+  if (!host->renderer_) {
+    SDL_DestroyWindow(host->window_);
+    host->window_ = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width,
+                                     s.height, flags & ~SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!host->window_) {
+      error = std::string("cannot open a window: ") + SDL_GetError();
+      return nullptr;
+    }
+    std::fprintf(stderr, "Field to Loaf: no WebGL here; drawing in software\n");
+  }
+#else
   if (!host->renderer_) host->renderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_PRESENTVSYNC);
+#endif
   if (!host->renderer_) host->renderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
   if (!host->renderer_) {
     error = std::string("cannot draw in the window: ") + SDL_GetError();
@@ -153,7 +178,10 @@ bool SdlHost::translate(const void* raw, AppEvent& out) {
   };
   switch (e.type) {
     case SDL_QUIT:
+      out.kind = AppEvent::Kind::quit;
+      return true;
     case SDL_APP_TERMINATING:
+      if (kInAPage) return false;
       out.kind = AppEvent::Kind::quit;
       return true;
     case SDL_APP_WILLENTERBACKGROUND:
@@ -204,6 +232,7 @@ bool SdlHost::translate(const void* raw, AppEvent& out) {
     }
     case SDL_KEYDOWN:
       if (e.key.repeat) return false;
+      if (kInAPage) return false;
       out.kind = AppEvent::Kind::key;
       switch (e.key.keysym.sym) {
         case SDLK_F1:
@@ -293,10 +322,15 @@ bool SdlHost::screenshot(const std::string& file, std::string& error) {
 
 void SdlHost::present() {
   SDL_RenderPresent(renderer_);
+  // SDL rewrites every finger position, as it is queued, into the renderer's viewport of that moment.
+  // Between frames, when the system queues its events, the viewport is the whole drawable again, so a
+  // finger arrives over the whole drawable as the mouse does, and the loop takes the bars off once.
+  SDL_RenderSetViewport(renderer_, nullptr);
   // The sound starts as soon as its device is open.
   audio_->mixer(false);
-  if (!vsync_ && paced_) {
-    // No vertical sync to pace us: keep to about 60 frames a second rather than spin.
+  if (!vsync_ && paced_ && !kInAPage) {
+    // No vertical sync to pace us (a page is paced by the browser's animation frames): keep to about 60
+    // frames a second rather than spin.
     const double next = lastPresent_ + 1.0 / 60.0;
     const double left = next - now();
     if (left > 0) SDL_Delay(static_cast<Uint32>(left * 1000.0));
@@ -312,13 +346,18 @@ MixerAudio* SdlHost::mixer() {
   return audio_->mixer(true);
 }
 
-bool SdlHost::openUrl(const std::string& url) {
-  if (openUrl_) return openUrl_(url);
+void SdlHost::openUrl(const std::string& url, std::function<void(bool)> done) {
+  if (openUrl_) {
+    const bool stood = openUrl_(url);
+    if (done) done(stood);
+    return;
+  }
   std::string why;
   bool opened = false;
 #if defined(__EMSCRIPTEN__)
-  opened = openInBrowser(url);
-  if (!opened) why = "the browser did not open it";
+  // The page learns only inside the gesture of a touch whether the browser lets it open: `done` hears later.
+  openInPage(url, std::move(done));
+  return;
 #elif defined(__linux__)
   // xdg-open hands the page to the desktop's browser and ends, with a status other than 0 when it
   // could not (no browser, no desktop); SDL_OpenURL would not say. One still running after a second
@@ -358,7 +397,7 @@ bool SdlHost::openUrl(const std::string& url) {
 #endif
   if (!opened)
     std::fprintf(stderr, "loaf: warning: the page %s did not open: %s\n", url.c_str(), why.c_str());
-  return opened;
+  if (done) done(opened);
 }
 
 }  // namespace loaf

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/engine/engine.hpp"
 
@@ -24,6 +27,32 @@ struct BrowserGame {
 };
 
 std::unique_ptr<BrowserGame> game;
+
+// The pages asked for and not yet answered, by the number the page's script knows them by, and the
+// answers that came in between two frames.
+struct PageRequests {
+  int next = 1;
+  std::map<int, std::function<void(bool)>> waiting;
+  std::vector<std::pair<int, bool>> answers;
+};
+PageRequests& pages() {
+  static PageRequests requests;
+  return requests;
+}
+
+// The answers reach the game inside its own loop, never from inside a browser's event.
+void deliverPageAnswers() {
+  PageRequests& r = pages();
+  std::vector<std::pair<int, bool>> answers;
+  answers.swap(r.answers);
+  for (const auto& [id, opened] : answers) {
+    auto it = r.waiting.find(id);
+    if (it == r.waiting.end()) continue;
+    std::function<void(bool)> done = std::move(it->second);
+    r.waiting.erase(it);
+    if (done) done(opened);
+  }
+}
 
 // True when the file differs from what was seen last, and remembers what it is now.
 bool prefsChanged(BrowserGame& g) {
@@ -62,8 +91,14 @@ bool somethingBringsItBack() {
 
 void frame() {
   BrowserGame& g = *game;
+  deliverPageAnswers();
   if (g.app.app().paused() && !somethingBringsItBack()) return;
-  if (!g.app.frame()) {
+  const auto before = g.app.engine().clock().frame;
+  const bool goesOn = g.app.frame();
+  // The page waits for the game to have taken in a finger's lift before it asks for the whole screen:
+  // that lift may pass the parental gate, and the page it opens needs the gesture the screen would use.
+  if (goesOn && g.app.engine().clock().frame != before) EM_ASM(if (Module.loafStepped) Module.loafStepped(););
+  if (!goesOn) {
     // The page is going (or the back key was pressed): the game closes, its preferences written out,
     // and the page's hooks find no game from here on.
     emscripten_cancel_main_loop();
@@ -80,18 +115,18 @@ void frame() {
 
 }  // namespace
 
-bool openInBrowser(const std::string& url) {
-  return EM_ASM_INT(
-             {
-               var page = window.open(UTF8ToString($0), "_blank");
-               if (!page) return 0;
-               try {
-                 page.opener = null;
-               } catch (e) {
-               }
-               return 1;
-             },
-             url.c_str()) != 0;
+void openInPage(const std::string& url, std::function<void(bool)> done) {
+  PageRequests& r = pages();
+  const int id = r.next++;
+  r.waiting.emplace(id, [url, done = std::move(done)](bool opened) {
+    if (!opened) std::fprintf(stderr, "loaf: warning: the browser did not open %s\n", url.c_str());
+    if (done) done(opened);
+  });
+  EM_ASM({ Module.loafOpenPage(UTF8ToString($0), $1); }, url.c_str(), id);
+}
+
+bool pageInATab() {
+  return EM_ASM_INT(return matchMedia('(display-mode: browser)').matches ? 1 : 0;) != 0;
 }
 
 std::string browserPrefsFile() {
@@ -108,6 +143,12 @@ int runInBrowser(WindowOptions options) {
   if (!game->app.init(options, error, status)) {
     std::fprintf(stderr, "loaf: %s\n", error.c_str());
     game.reset();
+    // The page shows a parent the loader's message and a way to try again, not a loading bar forever.
+    EM_ASM(
+        {
+          if (Module.loafFailed) Module.loafFailed(UTF8ToString($0));
+        },
+        error.c_str());
     return status;
   }
   prefsChanged(*game);
@@ -148,6 +189,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void loaf_set_pref(const char* key, int value) {
 
 extern "C" EMSCRIPTEN_KEEPALIVE int loaf_get_pref(const char* key, int fallback) {
   return loaf::game ? loaf::game->app.engine().prefs().getInt(key, fallback) : fallback;
+}
+
+// The page's answer to openInPage: whether the browser opened the page (false: blocked, or no gesture
+// came to open it in).
+extern "C" EMSCRIPTEN_KEEPALIVE void loaf_page_opened(int id, int opened) {
+  loaf::pages().answers.emplace_back(id, opened != 0);
 }
 
 // The game clock in seconds, which the page's tests wait on rather than the wall clock.

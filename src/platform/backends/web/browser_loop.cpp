@@ -99,8 +99,8 @@ void frame() {
   // that lift may pass the parental gate, and the page it opens needs the gesture the screen would use.
   if (goesOn && g.app.engine().clock().frame != before) EM_ASM(if (Module.loafStepped) Module.loafStepped(););
   if (!goesOn) {
-    // The page is going (or the back key was pressed): the game closes, its preferences written out,
-    // and the page's hooks find no game from here on.
+    // The game has ended (SDL's quit; leaving the page is not one, as the page may come back from the
+    // back-forward cache): it closes, its preferences written out, and the page's hooks find no game.
     emscripten_cancel_main_loop();
     game.reset();
     EM_ASM(if (Module.loafKeepPrefs) Module.loafKeepPrefs(););

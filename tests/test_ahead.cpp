@@ -27,7 +27,7 @@ TEST(SceneDrawings, EverySpriteAtThePixelsItsPlaceGivesIt) {
     {"name": "cart", "position": [2, 0], "scale": [2, 0.5]},
     {"name": "wheel", "parent": "cart", "sprite": {"art": "wheel.svg", "size": [1, 1]}},
     {"name": "turned", "position": [-2, 2], "rotation": 30, "sprite": {"art": "sun.svg", "size": [2, 1]}},
-    {"name": "later", "active": false, "sprite": {"art": "star.svg", "size": [0.5, 0.5]}},
+    {"name": "later", "active": false, "sprite": {"art": "later.svg", "size": [0.5, 0.5]}},
     {"name": "lamp", "sprite": {"frames": {"off": "lamp_off.svg", "on": "lamp_on.svg"}, "size": [1, 2]}},
     {"name": "twin", "position": [-3, 0], "sprite": {"art": "star.svg", "size": [0.5, 0.5]}},
     {"name": "gone", "scale": [0, 0], "sprite": {"art": "gone.svg", "size": [1, 1]}},
@@ -37,14 +37,21 @@ TEST(SceneDrawings, EverySpriteAtThePixelsItsPlaceGivesIt) {
   std::vector<Drawing> out;
   addSceneDrawings(desc, 1280.0f / 144.0f, 5.0f, 72.0f, out);
   const std::vector<Drawing> want{{"bg.svg", 1728, 720}, {"wheel.svg", 144, 36},    {"sun.svg", 144, 72},
-                                  {"star.svg", 36, 36},  {"lamp_off.svg", 72, 144}, {"lamp_on.svg", 72, 144},
-                                  {"btn.svg", 108, 108}};
+                                  {"later.svg", 36, 36}, {"lamp_off.svg", 72, 144}, {"lamp_on.svg", 72, 144},
+                                  {"star.svg", 36, 36},  {"btn.svg", 108, 108}};
   ASSERT_EQ(out.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(out[i].art, want[i].art) << i;
     EXPECT_NEAR(out[i].pixelWidth, want[i].pixelWidth, 0.01) << want[i].art;
     EXPECT_NEAR(out[i].pixelHeight, want[i].pixelHeight, 0.01) << want[i].art;
   }
+  // Of a scene to come, what it starts with.
+  std::vector<Drawing> starting;
+  addSceneDrawings(desc, 1280.0f / 144.0f, 5.0f, 72.0f, starting, false);
+  EXPECT_EQ(starting.size(), want.size() - 1);
+  EXPECT_EQ(
+      std::count_if(starting.begin(), starting.end(), [](const Drawing& d) { return d.art == "later.svg"; }),
+      0);
   // What the engine's first frame of the scene draws is in the list, at the same size.
   BehaviourRegistry registry;
   EngineConfig config;

@@ -258,7 +258,8 @@ const std::vector<Drawing>& Engine::nextDrawings() {
   if (scene_ >= 0) addSceneDrawings(shownDesc_, hw, hh, ppu, shownDrawings_);
   for (int next : scenesAfter_) {
     try {
-      addSceneDrawings(parseSceneFile(scenePath(next)), hw, hh, ppu, nextDrawings_);
+      // What a scene shows later is made ahead while it plays: of those to come, what they start with.
+      addSceneDrawings(parseSceneFile(scenePath(next)), hw, hh, ppu, nextDrawings_, false);
     } catch (const SceneFileError&) {
       // Reported when the scene is loaded; nothing is made ahead for it.
     }

@@ -9,7 +9,7 @@
 namespace loaf {
 
 void addSceneDrawings(const SceneDesc& desc, float halfWidth, float halfHeight, float pixelsPerUnit,
-                      std::vector<Drawing>& out) {
+                      std::vector<Drawing>& out, bool inactiveToo) {
   World world;
   world.setHalfExtents(halfWidth, halfHeight);
   std::map<std::string, SceneObject, std::less<>> firstByName;
@@ -21,7 +21,7 @@ void addSceneDrawings(const SceneDesc& desc, float halfWidth, float halfHeight, 
   };
   for (SceneObject obj : handles) {
     const Object& o = *world.get(obj);
-    if (o.sprite) {
+    if (o.sprite && (inactiveToo || world.activeInHierarchy(obj))) {
       const Affine t = world.drawTransform(obj);
       const float w = o.sprite->desc.width * pixelsPerUnit * std::hypot(t.a, t.c);
       const float h = o.sprite->desc.height * pixelsPerUnit * std::hypot(t.b, t.d);

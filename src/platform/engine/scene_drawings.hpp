@@ -19,10 +19,10 @@ struct Drawing {
   bool operator==(const Drawing&) const = default;
 };
 
-// Every sprite of the scene (active or not, each of its frames) at the size its place in the file gives
-// it, for a view `halfWidth` x `halfHeight` scene
-// units from its centre at `pixelsPerUnit`. A picture at a size already listed is listed once.
+// Every sprite of the scene (each of its frames; with `inactiveToo`, those that start inactive as well)
+// at the size its place in the file gives it, for a view `halfWidth` x `halfHeight` scene units from its
+// centre at `pixelsPerUnit`. A picture at a size already listed is listed once.
 void addSceneDrawings(const SceneDesc& desc, float halfWidth, float halfHeight, float pixelsPerUnit,
-                      std::vector<Drawing>& out);
+                      std::vector<Drawing>& out, bool inactiveToo = true);
 
 }  // namespace loaf

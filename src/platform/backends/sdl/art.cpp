@@ -11,6 +11,9 @@
 #include <string_view>
 #include <system_error>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sched.h>
 #include <sys/resource.h>
@@ -279,6 +282,11 @@ bool rasterizeArt(ArtSource& art, int longSide, RasterImage& out, std::string& e
 
 namespace {
 
+// Pixels of rasters being made or made and not yet taken: a background's worth, so that the next
+// scene's pictures are made one large one at a time (small ones beside it) rather than all at once
+// while the frame has not yet taken the first.
+constexpr long kHeldPixels = 1600 * 1000;
+
 // The cores this process may run on (taskset and cgroups limit them), not all the machine has.
 int usableCores() {
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
@@ -300,7 +308,9 @@ void lowerPriority() {
 }  // namespace
 
 RasterQueue::RasterQueue(int threads) {
-  if (threads <= 0) threads = std::clamp(usableCores() - 1, 1, 4);
+  // Two at most: the first frame's background on one, its small pictures on the other; after that
+  // the large rasters are made one at a time anyway (kHeldPixels).
+  if (threads <= 0) threads = std::clamp(usableCores() - 1, 1, 2);
   // Where no thread can be had (a browser page without workers) nothing is made ahead: each drawing is
   // rasterized when it is first drawn, as it would be without the queue.
   try {
@@ -329,6 +339,10 @@ void RasterQueue::want(const std::string& art, const ArtSource& source, int long
     if (jobs_.contains(key)) return;
     auto job = std::make_shared<Job>();
     job->source = source;
+    const ArtExtent& e = source.extent;
+    const double shape =
+        e.width > 0 && e.height > 0 ? std::min(e.width, e.height) / std::max(e.width, e.height) : 1.0;
+    job->pixels = static_cast<long>(static_cast<double>(longSide) * longSide * shape);
     jobs_.emplace(key, job);
     todo_.emplace_back(std::move(key), std::move(job));
   }
@@ -338,6 +352,13 @@ void RasterQueue::want(const std::string& art, const ArtSource& source, int long
 bool RasterQueue::wanted(const std::string& art, int longSide) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return jobs_.contains(Key{art, longSide});
+}
+
+std::vector<std::pair<std::string, int>> RasterQueue::pending() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::pair<std::string, int>> out;
+  for (const auto& [key, job] : jobs_) out.push_back(key);
+  return out;
 }
 
 bool RasterQueue::take(const std::string& art, int longSide, RasterImage& out, std::string& error) {
@@ -358,7 +379,19 @@ bool RasterQueue::take(const std::string& art, int longSide, RasterImage& out, s
   ready_.wait(lock, [&job] { return job->done; });
   out = job->image;
   error = job->error;
+  handedOut(*job);
   return true;
+}
+
+void RasterQueue::handedOut(const Job& job) {
+  held_ -= job.pixels;
+  queued_.notify_all();
+}
+
+std::deque<std::pair<RasterQueue::Key, std::shared_ptr<RasterQueue::Job>>>::iterator RasterQueue::pickable() {
+  if (held_ <= 0) return todo_.begin();
+  return std::find_if(todo_.begin(), todo_.end(),
+                      [this](const auto& entry) { return held_ + entry.second->pixels <= kHeldPixels; });
 }
 
 bool RasterQueue::takeIfReady(const std::string& art, int longSide, RasterImage& out, std::string& error,
@@ -369,6 +402,7 @@ bool RasterQueue::takeIfReady(const std::string& art, int longSide, RasterImage&
   if (gone || !it->second->done) return false;
   out = it->second->image;
   error = it->second->error;
+  handedOut(*it->second);
   jobs_.erase(it);
   return true;
 }
@@ -390,16 +424,23 @@ void RasterQueue::work() {
     std::pair<Key, std::shared_ptr<Job>> next;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      queued_.wait(lock, [this] { return stopping_ || !todo_.empty(); });
+      queued_.wait(lock, [this] { return stopping_ || pickable() != todo_.end(); });
       if (stopping_) return;
-      next = std::move(todo_.front());
-      todo_.pop_front();
+      const auto it = pickable();
+      next = std::move(*it);
+      todo_.erase(it);
       next.second->started = true;
+      held_ += next.second->pixels;
     }
     Job& job = *next.second;
     RasterImage image;
     std::string error;
     rasterizeArt(job.source, next.first.second, image, error);
+#if defined(__GLIBC__)
+    // A drawing's parse leaves its blocks free in this thread's own heap, which the C library keeps
+    // from the system until asked; the thread asks, off the game's thread, after each raster.
+    malloc_trim(0);
+#endif
     {
       std::lock_guard<std::mutex> lock(mutex_);
       job.image = image;

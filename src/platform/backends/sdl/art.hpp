@@ -87,6 +87,8 @@ class RasterQueue {
   // Rasterizes `art` (the name of the file `path`) at `longSide` unless it is queued already.
   void want(const std::string& art, const ArtSource& source, int longSide);
   bool wanted(const std::string& art, int longSide) const;
+  // Every raster wanted and not yet taken.
+  std::vector<std::pair<std::string, int>> pending() const;
   // The raster when it was wanted: true with `out` set, or true with `error` set when it failed; false
   // when it was never wanted. One a worker is making is waited for; one no worker has begun is made
   // here and now, rather than behind the others.
@@ -101,6 +103,7 @@ class RasterQueue {
  private:
   struct Job {
     ArtSource source;
+    long pixels = 0;  // of the raster, about
     bool started = false;
     bool done = false;
     RasterImage image;
@@ -108,6 +111,10 @@ class RasterQueue {
   };
   using Key = std::pair<std::string, int>;
   void work();
+  // The first job a worker may begin now (todo_.end() when none): the rasters being made and those
+  // made and not yet taken hold their pixels' memory, and together they keep within a budget.
+  std::deque<std::pair<Key, std::shared_ptr<Job>>>::iterator pickable();
+  void handedOut(const Job& job);
 
   mutable std::mutex mutex_;
   std::condition_variable ready_;
@@ -115,6 +122,7 @@ class RasterQueue {
   std::map<Key, std::shared_ptr<Job>> jobs_;
   std::deque<std::pair<Key, std::shared_ptr<Job>>> todo_;
   bool stopping_ = false;
+  long held_ = 0;  // pixels of the rasters begun and not yet taken
   std::vector<std::thread> threads_;
 };
 

@@ -93,6 +93,12 @@ MixerAudio::Clip* MixerAudio::clip(const std::string& name, bool music) {
     c->music = Mix_LoadMUS(path.c_str());
   } else {
     c->chunk = Mix_LoadWAV(path.c_str());
+    // The mixer converts a sound to the device's format in a buffer sized for the conversion's widest
+    // step, several times what the sound ends up taking, and keeps it: cut to what it holds.
+    if (c->chunk && c->chunk->allocated && c->chunk->alen > 0) {
+      if (void* fitted = SDL_realloc(c->chunk->abuf, c->chunk->alen))
+        c->chunk->abuf = static_cast<Uint8*>(fitted);
+    }
   }
   if (!c->music && !c->chunk) {
     if (warned_.insert(name).second) {

@@ -260,6 +260,16 @@ void SdlPainter::begin(int width, int height, float pixelsPerUnit, Color backgro
   adoptReady();
 }
 
+void SdlPainter::useQueue(RasterQueue* queue) {
+  queue_ = queue;
+  asked_.clear();
+  // What was asked for before the painter was there (the first frame's pictures) is taken in too, as
+  // it comes: the queue holds nothing nobody takes.
+  if (queue_) {
+    for (const auto& key : queue_->pending()) asked_.insert(key);
+  }
+}
+
 void SdlPainter::adoptReady() {
   if (!queue_ || asked_.empty()) return;
   long pixels = 0;
@@ -474,8 +484,14 @@ SdlPainter::Raster* SdlPainter::make(Art& a, const std::string& name, int key, c
   if (!img.surface) return nullptr;
   if (!a.source.svg)
     a.source.extent = {static_cast<float>(img.surface->w), static_cast<float>(img.surface->h)};
-  SDL_Texture* t = SDL_CreateTextureFromSurface(r_, img.surface);
   const int tw = img.surface->w, th = img.surface->h;
+  // In the raster's own format, which every renderer takes: made from a surface, SDL would copy a
+  // picture into the renderer's first format before the upload, a second picture's worth of memory.
+  SDL_Texture* t = SDL_CreateTexture(r_, img.surface->format->format, SDL_TEXTUREACCESS_STATIC, tw, th);
+  if (t && SDL_UpdateTexture(t, nullptr, img.surface->pixels, img.surface->pitch) != 0) {
+    SDL_DestroyTexture(t);
+    t = nullptr;
+  }
   SDL_Surface* kept = software_ && t ? img.surface : nullptr;
   if (!kept) SDL_FreeSurface(img.surface);
   if (!t) {

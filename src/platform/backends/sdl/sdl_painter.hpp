@@ -53,7 +53,7 @@ class SdlPainter : public Painter {
 
   // Rasters made ahead on worker threads: drawings out of sight are queued there instead of being
   // rasterized on the frame, and the first frame finds what start-up asked for. Optional.
-  void useQueue(RasterQueue* queue) { queue_ = queue; }
+  void useQueue(RasterQueue* queue);
 
   // What the caches hold, for tests and the benchmark.
   std::size_t rasterCount() const;

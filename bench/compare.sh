@@ -2,17 +2,22 @@
 # Times the game beside the programs a developer would otherwise have written or used (bench/peers/),
 # every side of a comparison run back to back, round after round, and prints each side's minimum and
 # median and the ratios of the medians. Installs Debian's godot3, love and libtweeny-dev (and
-# valgrind, Xvfb) when missing. Without a display it starts its own Xvfb.
+# valgrind, Xvfb) when missing. Without a display it starts its own Xvfb at 1280x720.
 #
-#   bench/compare.sh [startup|idle|tween|frame ...]    (default: all four)
-#   ROUNDS=8 IDLE_ROUNDS=3 bench/compare.sh
+# Every side of a row runs with the same settings, and the row says which: the game without ads
+# beside peers that draw no banner, or the game with the house banner beside a bare loop that draws one.
+#
+#   bench/compare.sh [startup|idle|tween|frame|transitions ...]    (default: all five)
+#   ROUNDS=8 IDLE_ROUNDS=3 TRANSITION_ROUNDS=1 CORES="1 2 all" bench/compare.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 rounds=${ROUNDS:-8}
 idle_rounds=${IDLE_ROUNDS:-3}
 parts=("$@")
-[[ ${#parts[@]} -eq 0 ]] && parts=(startup idle tween frame)
+transition_rounds=${TRANSITION_ROUNDS:-1}
+read -r -a core_counts <<<"${CORES:-1 2 all}"
+[[ ${#parts[@]} -eq 0 ]] && parts=(startup idle tween frame transitions)
 
 # ---- what it needs
 need=()
@@ -32,8 +37,8 @@ tools/deps.sh --test >/dev/null
 
 build=$root/build/bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOAF_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target loaf loaf_bench loaf_peer_sdl \
-  loaf_peer_tween_hand loaf_peer_tween_engine loaf_peer_tweeny >/dev/null
+cmake --build "$build" -j"${JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}" --target loaf loaf_bench loaf_peer_sdl \
+  loaf_peer_tween_hand loaf_peer_tween_engine loaf_peer_tweeny loaf_window_soak >/dev/null
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -59,8 +64,10 @@ median() { stats | awk '{print $2}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 row() { printf "  %-34s min %9s  median %9s %s\n" "$1" "$2" "$3" "${4:-}"; }
 
-game=("$build/loaf" --prefs "$work/prefs.json")
+game=("$build/loaf" --prefs "$work/prefs.json" --ads none)
+game_banner=("$build/loaf" --prefs "$work/prefs.json" --ads house)
 sdl=("$build/loaf_peer_sdl")
+sdl_banner=("$build/loaf_peer_sdl" --banner)
 lovep=(love "$root/bench/peers/love")
 godotp=(godot3 --path "$root/bench/peers/godot" --)
 
@@ -72,7 +79,7 @@ first_present() {  # prints milliseconds from spawn to the program's first-prese
   [[ -n $out ]] && awk -v a="$out" -v b="$t0" 'BEGIN {printf "%.1f\n", (a - b) * 1000}'
 }
 if [[ " ${parts[*]} " == *" startup "* ]]; then
-  echo "== spawn to first presented frame (ms), $rounds rounds"
+  echo "== spawn to first presented frame (ms), $rounds rounds; no banner on any side (the game with --ads none)"
   : >"$work/s.game"; : >"$work/s.sdl"; : >"$work/s.love"; : >"$work/s.godot"
   for _ in $(seq "$rounds"); do
     first_present "${game[@]}" >>"$work/s.game"
@@ -99,17 +106,27 @@ idle_percent() {
   awk -v s="$short" -v l="$long" 'BEGIN {split(s, a, " "); split(l, b, " "); printf "%.1f\n", (b[2] - a[2]) / (b[1] - a[1]) * 100}'
 }
 if [[ " ${parts[*]} " == *" idle "* ]]; then
-  echo "== CPU while the title idles, windowed, vsync (% of a core), $idle_rounds rounds"
-  : >"$work/i.game"; : >"$work/i.sdl"; : >"$work/i.clear"
-  for _ in $(seq "$idle_rounds"); do
-    idle_percent "${game[@]}" >>"$work/i.game"
-    idle_percent "${sdl[@]}" >>"$work/i.sdl"
-    idle_percent "${sdl[@]}" --clear >>"$work/i.clear"
+  for setting in none banner; do
+    if [[ $setting == none ]]; then
+      echo "== CPU while the title idles, windowed, vsync (% of a core), $idle_rounds rounds; no banner: the game with --ads none"
+      g=("${game[@]}")
+      s=("${sdl[@]}")
+    else
+      echo "== the same with the banner on both sides: the game with --ads house, the bare loop with --banner"
+      g=("${game_banner[@]}")
+      s=("${sdl_banner[@]}")
+    fi
+    : >"$work/i.game"; : >"$work/i.sdl"; : >"$work/i.clear"
+    for _ in $(seq "$idle_rounds"); do
+      idle_percent "${g[@]}" >>"$work/i.game"
+      idle_percent "${s[@]}" >>"$work/i.sdl"
+      idle_percent "${sdl[@]}" --clear >>"$work/i.clear"
+    done
+    row "game" $(stats <"$work/i.game")
+    row "bare SDL2, same content" $(stats <"$work/i.sdl")
+    row "bare SDL2, clear only" $(stats <"$work/i.clear")
+    echo "  game / bare SDL2 with the content $(ratio "$(median <"$work/i.game")" "$(median <"$work/i.sdl")")"
   done
-  row "game" $(stats <"$work/i.game")
-  row "bare SDL2, same content" $(stats <"$work/i.sdl")
-  row "bare SDL2, clear only" $(stats <"$work/i.clear")
-  echo "  game / bare SDL2 with the content $(ratio "$(median <"$work/i.game")" "$(median <"$work/i.sdl")")"
 fi
 
 # ---- instructions per tween step (callgrind, 10,000 tweens): the counted pass of 180 frames less 60
@@ -140,4 +157,33 @@ if [[ " ${parts[*]} " == *" frame "* ]]; then
   "$build/loaf_bench" --benchmark_filter='^BM_TitleFrameDraw$' --benchmark_repetitions="$rounds" \
     --benchmark_format=csv 2>/dev/null | awk -F, '$1 == "\"BM_TitleFrameDraw\"" {print $3}' >"$work/f.game"
   row "game" $(stats <"$work/f.game")
+fi
+
+# ---- a window play-through with house ads at 1280x720, one game step a frame, on 1, 2 and all cores:
+# the worst frame and the 99th percentile of the two seconds from each scene change and each full-screen ad
+if [[ " ${parts[*]} " == *" transitions "* ]]; then
+  for cores in "${core_counts[@]}"; do
+    if [[ $cores == all ]]; then
+      cpus=$(taskset -pc $$ | awk -F': ' '{print $2}')
+    else
+      cpus=$(taskset -pc $$ | awk -F': ' '{print $2}' | tr ',' '\n' |
+        awk -F- '{if (NF == 2) for (c = $1; c <= $2; ++c) print c; else print $1}' | head -n "$cores" | paste -sd,)
+    fi
+    echo "== scene changes and full-screen ads in a window play-through, house ads, 1280x720, cores $cpus, $transition_rounds round(s)"
+    for round in $(seq "$transition_rounds"); do
+      SDL_AUDIODRIVER=dummy taskset -c "$cpus" "$build/loaf_window_soak" --transitions --width 1280 --height 720 \
+        --play-throughs 1 2>/dev/null | grep -v '^  scene' >"$work/t.$round"
+    done
+    # Per change: the worst of the rounds' worst frames, the median of their 99th percentiles.
+    awk 'FNR == 1 {next} /^all / {all[FILENAME] = $0; next} /^peak/ {peak[FILENAME] = $0; next}
+         {n = NF; name = $1; for (i = 2; i <= n - 4; ++i) name = name " " $i
+          if (!(name in worst)) order[++k] = name
+          if ($(n - 2) > worst[name]) worst[name] = $(n - 2); p99[name] = p99[name] " " $(n - 1)
+          over[name] += $n}
+         END {printf "  %-28s %9s %11s %8s\n", "change", "worst ms", "p99 ms", ">33 ms"
+              for (i = 1; i <= k; ++i) {m = split(p99[order[i]], v, " ")
+                for (a = 2; a <= m; ++a) for (b = a; b > 1 && v[b - 1] + 0 > v[b] + 0; --b) {t = v[b]; v[b] = v[b - 1]; v[b - 1] = t}
+                printf "  %-28s %9.1f %11.1f %8d\n", order[i], worst[order[i]], v[int((m + 1) / 2)], over[order[i]]}
+              for (f in all) print "  " all[f]; for (f in peak) print "  " peak[f]}' "$work"/t.*
+  done
 fi

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw.hpp"
+#include "platform/backends/sdl/art.hpp"
+#include "platform/backends/sdl/sdl_main.hpp"
+#include "platform/backends/sdl/software_target.hpp"
+#include "platform/engine/draw.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/registry.hpp"
-#include "platform/renderer.hpp"
-#include "platform/sdl/art.hpp"
-#include "platform/sdl/software_target.hpp"
 #include "platform/services/ad_service.hpp"
 
 namespace loaf {
@@ -278,6 +278,30 @@ TEST(DrawOrder, ParticlesDrawAtTheirEmittersOrder) {
             (std::vector<std::string>{"below.svg", "spark.svg", "spark.svg", "spark.svg", "above.svg"}));
 }
 
+// Confetti stays in its own bright colour for most of its life and only then fades into the last one.
+TEST(ParticleColour, KeepsItsStartColourUntilItsFadeBegins) {
+  struct Moment {
+    int frames;  // at 60 a second; the particle is born in the first and lives one second
+    Color seen;
+  };
+  const Moment moments[] = {{31, {1, 0, 0, 1}}, {45, {1, 0, 0, 1}}, {55, {1, 0.6f, 0.6f, 0.4f}}};
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.frames);
+    Rig rig;
+    rig.loadText(R"({"objects": [{"name": "confetti", "particles": {"sprite": "spark.svg", "burst": 1,
+      "lifetime": [1, 1], "fade": 0.25, "colors": [[1, 0, 0, 1], [1, 1, 1, 0]], "playOnCreate": true}}]})");
+    for (int i = 0; i < m.frames; ++i) rig.engine->frame();
+    NullPainter p;
+    SceneDrawer().draw(*rig.engine, p);
+    const auto drawn = p.of(NullPainter::Call::Kind::image);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_NEAR(drawn[0].color.r, m.seen.r, 0.03);
+    EXPECT_NEAR(drawn[0].color.g, m.seen.g, 0.03);
+    EXPECT_NEAR(drawn[0].color.b, m.seen.b, 0.03);
+    EXPECT_NEAR(drawn[0].color.a, m.seen.a, 0.03);
+  }
+}
+
 TEST(SpriteGeometry, PivotSizeParentScaleAndMirroring) {
   Rig rig;  // 640 x 360: 36 pixels a unit, the origin at (320, 180)
   rig.loadText(R"({"objects": [
@@ -367,9 +391,17 @@ TEST(TextLayout, AWrapWidthBreaksLongTextIntoLinesNoWiderThanIt) {
   EXPECT_GE(wrapped.height, 2 * line.height - 2) << "two lines or more";
 }
 
+// A controller whose scene carries things to "rect1".
+class CarriesToRect1 : public Behaviour {
+ public:
+  static inline const Needs needs{.carry = {.zone = "rect1", .step = "placed"}};
+};
+
 TEST(Overlay, NamesOrdersDropZonesAndSequences) {
   Rig rig;
+  rig.registry.controller<CarriesToRect1>("CarriesToRect1");
   rig.loadText(R"({"objects": [
+    {"name": "scene_8", "behaviours": [{"type": "CarriesToRect1"}]},
     {"name": "rock", "sprite": {"art": "rock.svg", "order": 4}},
     {"name": "rect1", "position": [3, 0], "sprite": {"art": "zone.svg", "size": [2, 2]}}]})");
   NullPainter p;
@@ -505,6 +537,52 @@ TEST_F(AdDrawing, VideoAlternatesItsFramesAndFillsItsProgressBar) {
   EXPECT_EQ(third, "ad_video_0.svg");
   EXPECT_LT(bar1, bar2);
   EXPECT_LT(bar2, bar3);
+}
+
+// ---- Turned pictures on the software renderer ----
+
+// A disc turned about its centre is the same disc: drawn turned, it must match the upright raster copied
+// pixel for pixel, its edge as smooth. (Sampled at a point, as the software renderer samples triangles,
+// its edge comes out jagged, pixels off by half the white and more.)
+TEST(TurnedPicture, ADiscTurnedAnyAngleMatchesItsUprightRaster) {
+  constexpr int kSide = 200;
+  constexpr float kDisc = 120;
+  auto draw = [](double degrees, bool mirrored) {
+    SoftwareTarget target(kSide, kSide, kAssets + "/art", "");
+    EXPECT_TRUE(target.ok()) << target.error();
+    Painter& p = target.painter();
+    p.begin(kSide, kSide, 20, Color{0, 0, 0, 1});
+    const double r = degrees * 3.14159265358979 / 180;
+    const double cs = std::cos(r), sn = std::sin(r);
+    Quad q;
+    const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+      const double x = (us[i] - 0.5) * kDisc * (mirrored ? -1 : 1), y = (vs[i] - 0.5) * kDisc;
+      q.c[i] = {static_cast<float>(kSide / 2 + x * cs - y * sn),
+                static_cast<float>(kSide / 2 + x * sn + y * cs), us[i], vs[i]};
+    }
+    p.image("dot.svg", kDisc, kDisc, q, Color{});
+    p.end();
+    return target.pixels();
+  };
+  const Image upright = draw(0, false);
+  // The upright copy has an edge of partly covered pixels to compare with.
+  int edge = 0;
+  for (std::size_t i = 0; i < upright.rgba.size(); i += 4)
+    edge += upright.rgba[i] > 30 && upright.rgba[i] < 225;
+  ASSERT_GT(edge, 100);
+  for (auto [degrees, mirrored] : {std::pair{15.0, false}, {37.0, false}, {145.0, true}, {250.0, false}}) {
+    const Image turned = draw(degrees, mirrored);
+    double sum = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < turned.rgba.size(); i += 4) {
+      const int d = std::abs(turned.rgba[i] - upright.rgba[i]);
+      sum += d;
+      worst = std::max(worst, d);
+    }
+    EXPECT_LT(sum / (kSide * kSide), 0.5) << degrees << " degrees: mean difference";
+    EXPECT_LE(worst, 100) << degrees << " degrees: the largest difference of a pixel";
+  }
 }
 
 // ---- Art on disk ----

@@ -18,15 +18,16 @@
 #include <thread>
 #include <vector>
 
-#include "frame/game.hpp"
+#include "game.hpp"
+#include "platform/backends/sdl/app.hpp"
+#include "platform/backends/sdl/mixer_audio.hpp"
+#include "platform/backends/sdl/sdl_app.hpp"
+#include "platform/backends/sdl/sdl_host.hpp"
+#include "platform/backends/sdl/software_target.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/registry.hpp"
-#include "platform/sdl/app.hpp"
-#include "platform/sdl/mixer_audio.hpp"
-#include "platform/sdl/sdl_app.hpp"
-#include "platform/sdl/sdl_host.hpp"
-#include "platform/sdl/software_target.hpp"
 #include "platform/stage.hpp"
+#include "temp_dir.hpp"
 
 namespace loaf {
 namespace {
@@ -380,16 +381,31 @@ class Window : public ::testing::Test {
   }
   void TearDown() override { fs::remove(prefs); }
 
-  // Opens the window on a fixture scene; false (and the test skipped) when there is no video.
-  bool open(int scene, const std::string& shots = ".", int width = 640, int height = 360) {
+  // Opens the window on a fixture scene, or on a scene of the game with its settings, at the given
+  // size; false (and the test skipped) when there is no video. Pages go to the stand-in, which records
+  // them, unless the test is about the system's own opener.
+  bool open(int scene, const std::string& shots = ".", const std::string& gameSettings = "",
+            bool systemOpener = false, int width = 640, int height = 360) {
     WindowOptions o;
     o.app.screenshotDir = shots;
-    // The fixture's scenes are drawing and input fixtures, not scenes of the game: no scene checks.
-    o.session.registerGame = [](BehaviourRegistry& r) {
-      registerGameBehaviours(r);
-      r.sceneCheck = nullptr;
-    };
-    o.session.assetsDir = kAssets;
+    if (gameSettings.empty()) {
+      // The fixture's scenes are drawing and input fixtures, not scenes of the game: no scene checks.
+      o.session.registerGame = [](BehaviourRegistry& r) {
+        registerGameBehaviours(r);
+        r.sceneCheck = nullptr;
+      };
+      o.session.assetsDir = kAssets;
+    } else {
+      o.session.registerGame = registerGameBehaviours;
+      o.session.assetsDir = LOAF_SOURCE_ASSETS;
+      o.session.settingsFile = gameSettings;
+    }
+    if (!systemOpener) {
+      o.openUrl = [this](const std::string& url) {
+        pages.push_back(url);
+        return true;
+      };
+    }
     o.session.prefsFile = prefs;
     o.session.extraBehaviours = [](BehaviourRegistry& r) { r.add<Carry>("Carry"); };
     o.scene = scene;
@@ -421,8 +437,18 @@ class Window : public ::testing::Test {
     return app.windowPoint(app.engine().world().worldPosition(app.engine().world().find(name)));
   }
 
+  // A tap on an object of the scene, through SDL's queue.
+  void tap(const std::string& name) {
+    const Vec3 p = windowAt(name);
+    app.pushMouse(K::down, p.x, p.y);
+    app.frame();
+    app.pushMouse(K::up, p.x, p.y);
+    app.frame();
+  }
+
   SdlApp app;
   std::vector<std::string> lines;
+  std::vector<std::string> pages;  // what the stand-in for the browser was given
   std::string prefs;
 };
 
@@ -448,7 +474,7 @@ class WindowShape : public Window, public ::testing::WithParamInterface<std::pai
 
 TEST_P(WindowShape, AFingerLandsWhereItTouchesAndNotFromTheBars) {
   const auto [w, h] = GetParam();
-  if (!open(3, ".", w, h)) GTEST_SKIP() << "no video here";
+  if (!open(3, ".", "", false, w, h)) GTEST_SKIP() << "no video here";
   int ww = 0, wh = 0;
   SDL_GetWindowSize(app.host().window(), &ww, &wh);
   if (ww != w || wh != h) GTEST_SKIP() << "the window system made the window " << ww << "x" << wh;
@@ -523,8 +549,8 @@ TEST_F(Window, ThePointerFollowsTheMouseAndTheFirstFinger) {
 }
 
 TEST_F(Window, F12SavesWhatTheWindowShows) {
-  const fs::path dir = fs::temp_directory_path() / ("loaf_shots_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const testing::TempDir shotsDir("loaf_shots");
+  const fs::path& dir = shotsDir.path();
   if (!open(1, dir.string())) GTEST_SKIP() << "no video here";
   ::testing::internal::CaptureStdout();
   app.pushKey(AppEvent::Key::screenshot);
@@ -536,7 +562,6 @@ TEST_F(Window, F12SavesWhatTheWindowShows) {
   Image img;
   std::string error;
   ASSERT_TRUE(readPng(shots[0].string(), img, error)) << error;
-  fs::remove_all(dir);
   EXPECT_EQ(img.width, app.engine().viewportWidth());
   EXPECT_EQ(img.height, app.engine().viewportHeight());
   // The button's green where the button is, the scene's background beside it.
@@ -550,6 +575,56 @@ TEST_F(Window, F12SavesWhatTheWindowShows) {
   EXPECT_NEAR(b.r, 230, 3);
   EXPECT_NEAR(b.b, 204, 3);
 }
+
+// The title's store button in a real window: the page goes to the stand-in, never to the desktop.
+TEST_F(Window, APageGoesToTheBrowsersStandInNeverToTheDesktop) {
+  if (!open(0, ".", LOAF_FIXTURES "/game/no_parental_gate.json")) GTEST_SKIP() << "no video here";
+  for (int i = 0; i < 90; ++i) app.frame();  // the title's buttons come in
+  tap("rate_us");
+  EXPECT_EQ(pages, std::vector<std::string>{app.session().settings().storeUrl});
+  EXPECT_TRUE(traced("url " + app.session().settings().storeUrl));
+}
+
+#if defined(__linux__)
+// The window's own opener is xdg-open, whose end says whether the page opened: here a stand-in of it
+// on PATH that records the address and ends as told, so that nothing reaches the desktop.
+TEST_F(Window, TheSystemOpenerSaysWhetherThePageOpened) {
+  if (!open(1, ".", "", true)) GTEST_SKIP() << "no video here";
+  const testing::TempDir bin("loaf_opener");
+  const fs::path asked = bin / "asked.txt";
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  struct Case {
+    const char* name;
+    const char* script;  // "": no xdg-open at all
+    bool opened;
+  };
+  const Case cases[] = {
+      {"handed to the browser", "echo \"$1\" >> \"${0%/*}/asked.txt\"; exit 0", true},
+      {"no browser to hand it to", "echo \"$1\" >> \"${0%/*}/asked.txt\"; exit 3", false},
+      {"no xdg-open", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(bin / "xdg-open");
+    if (*c.script) {
+      std::ofstream(bin / "xdg-open") << "#!/bin/sh\n" << c.script << "\n";
+      fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    }
+    setenv("PATH", bin.path().c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    const bool opened = app.host().openUrl("https://example.org/store");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(opened, c.opened);
+    EXPECT_EQ(said.find("loaf: warning: the page https://example.org/store did not open: "),
+              opened ? std::string::npos : 0u)
+        << said;
+  }
+  std::ifstream in(asked);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "https://example.org/store\nhttps://example.org/store\n");
+}
+#endif
 
 TEST_F(Window, ADragMovesAnObjectWithACollider) {
   if (!open(1)) GTEST_SKIP() << "no video here";

@@ -1,8 +1,10 @@
 // The least an SDL2 program does to show what the title shows: a 1280 x 720 window with a vsynced
 // renderer, one opaque full-window texture and 25 blended 160 px sprites a frame (or, with --clear,
-// only a clear). The start-up and idle figures of the game are read against it.
+// only a clear). With --banner it also draws what the house banner adds: a strip filled across the
+// top, a blended full-width picture on it and a small one for the word. The start-up and idle figures
+// of the game are read against it.
 //
-//   loaf_peer_sdl [--clear] [--exit-after-frames N] [--mark-first-present]
+//   loaf_peer_sdl [--clear] [--banner] [--exit-after-frames N] [--mark-first-present]
 #include <SDL.h>
 
 #include <chrono>
@@ -36,17 +38,21 @@ SDL_Texture* makeTexture(SDL_Renderer* r, int w, int h, bool round) {
 
 int main(int argc, char** argv) {
   bool clearOnly = false;
+  bool banner = false;
   bool mark = false;
   long frames = -1;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--clear") == 0) {
       clearOnly = true;
+    } else if (std::strcmp(argv[i], "--banner") == 0) {
+      banner = true;
     } else if (std::strcmp(argv[i], "--mark-first-present") == 0) {
       mark = true;
     } else if (std::strcmp(argv[i], "--exit-after-frames") == 0 && i + 1 < argc) {
       frames = std::strtol(argv[++i], nullptr, 10);
     } else {
-      std::fprintf(stderr, "usage: %s [--clear] [--exit-after-frames N] [--mark-first-present]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--clear] [--banner] [--exit-after-frames N] [--mark-first-present]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -63,6 +69,8 @@ int main(int argc, char** argv) {
   }
   SDL_Texture* back = clearOnly ? nullptr : makeTexture(r, 1280, 720, false);
   SDL_Texture* sprite = clearOnly ? nullptr : makeTexture(r, 160, 160, true);
+  SDL_Texture* strip = banner ? makeTexture(r, 1280, 78, true) : nullptr;
+  SDL_Texture* word = banner ? makeTexture(r, 40, 30, true) : nullptr;
   bool quit = false;
   for (long n = 0; !quit && n != frames; ++n) {
     SDL_Event e;
@@ -77,6 +85,15 @@ int main(int argc, char** argv) {
         const SDL_Rect d{40 + (i % 5) * 240, 20 + (i / 5) * 140, 160, 160};
         SDL_RenderCopy(r, sprite, nullptr, &d);
       }
+    }
+    if (banner) {
+      const SDL_Rect band{0, 0, 1280, 79};
+      SDL_SetRenderDrawColor(r, 222, 245, 252, 255);
+      SDL_RenderFillRect(r, &band);
+      const SDL_Rect picture{0, 0, 1280, 78};
+      SDL_RenderCopy(r, strip, nullptr, &picture);
+      const SDL_Rect ad{110, 24, 40, 30};
+      SDL_RenderCopy(r, word, nullptr, &ad);
     }
     SDL_RenderPresent(r);
     if (n == 0 && mark) {

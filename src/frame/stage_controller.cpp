@@ -45,6 +45,8 @@ void StageController::shownextButton() {
 }
 
 void StageController::nextButton() {
+  // Heard in the frame of the tap, while the next scene loads.
+  stage().playEffect(kNextSound);
   next();
 }
 

@@ -10,6 +10,11 @@ ParentsCorner::ParentsCorner() {
   step("toggleAssist", &ParentsCorner::toggleAssist);
 }
 
+// The corner is for grown-ups: nothing of the banner's shows over it.
+void ParentsCorner::awake() {
+  stage().setAboveBanner(self(), true);
+}
+
 // The card's switches are drawn as the defaults (sound and music on, assist off); only a choice that
 // differs from them changes a switch.
 void ParentsCorner::start() {

@@ -11,6 +11,7 @@ class ParentsCorner : public SceneBehaviour {
  public:
   static inline const Needs needs{.names = {"soundToggle", "musicToggle", "assistToggle"}};
   ParentsCorner();
+  void awake() override;
   void start() override;
 
   void toggleSound();

@@ -504,7 +504,7 @@ test('a new build is found at a start, the parent told, and taken at the next st
   fs.cpSync(emscriptenOut, work, { recursive: true });
   fs.appendFileSync(path.join(work, 'index.js'), '\n// another build\n');
   const next = path.join(work, 'site');
-  execFileSync('/usr/bin/python3', [path.join(root, 'tools/web/stamp_site.py'), work, path.join(root, 'src/platform/web'),
+  execFileSync('/usr/bin/python3', [path.join(root, 'tools/web/stamp_site.py'), work, path.join(root, 'src/platform/backends/web'),
                                     path.join(root, 'assets/art/app_icon.svg'), path.join(root, 'docs/screens'), next]);
   fs.cpSync(next, folder, { recursive: true });
 

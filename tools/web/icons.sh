@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Draws the web page's PNG icons from the game's icon drawing (assets/art/app_icon.svg) with the game's
-# own rasterizer (loaf_icon, from the desktop build in build/test), into src/platform/web/icons/:
+# own rasterizer (loaf_icon, from the desktop build in build/test), into src/platform/backends/web/icons/:
 #   icon-192.png, icon-512.png            the drawing as it is, with its rounded corners
 #   icon-maskable-512.png, icon-180.png   the sky and the grass to the edges, the loaf within the middle
 #                                         four fifths, for launchers that cut their own shape (and iOS)
@@ -30,7 +30,7 @@ open(sys.argv[2], "w", encoding="utf-8").write(out)
 PY
 build/test/loaf_icon assets/art/app_icon.svg "$work" any 192 512
 build/test/loaf_icon "$work/maskable.svg" "$work" maskable 512 180
-out=src/platform/web/icons
+out=src/platform/backends/web/icons
 mkdir -p "$out"
 cp "$work/192x192/apps/any.png" "$out/icon-192.png"
 cp "$work/512x512/apps/any.png" "$out/icon-512.png"

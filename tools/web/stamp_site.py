@@ -2,7 +2,7 @@
 
     python3 tools/web/stamp_site.py OUT PAGE ICON SCREENS SITE
 
-OUT holds emscripten's index.html, index.js, index.wasm and index.data; PAGE is src/platform/web (the
+OUT holds emscripten's index.html, index.js, index.wasm and index.data; PAGE is src/platform/backends/web (the
 service worker's template, the manifest, the PNG icons); ICON the game's icon drawing; SCREENS the
 folder of the game's screenshots. SITE is emptied and filled with:
 

@@ -29,13 +29,13 @@ add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 # <coroutine> for this emscripten's libc++ (see the shim), which its clang calls deprecated. That clang
 # also takes a coroutine that starts a fresh run of itself (BlinkEffect) for endless recursion.
-include_directories(BEFORE SYSTEM "${CMAKE_SOURCE_DIR}/src/platform/web/compat")
+include_directories(BEFORE SYSTEM "${CMAKE_SOURCE_DIR}/src/platform/backends/web/compat")
 add_compile_options(-Wno-deprecated-experimental-coroutine -Wno-infinite-recursion)
 # EM_ASM's JavaScript names its arguments $0, $1...
-set_source_files_properties("${CMAKE_SOURCE_DIR}/src/platform/web/browser_loop.cpp" PROPERTIES
+set_source_files_properties("${CMAKE_SOURCE_DIR}/src/platform/backends/web/browser_loop.cpp" PROPERTIES
   COMPILE_OPTIONS "-Wno-dollar-in-identifier-extension;-Wno-gnu-zero-variadic-macro-arguments")
 
-set(LOAF_WEB_PAGE "${CMAKE_SOURCE_DIR}/src/platform/web")
+set(LOAF_WEB_PAGE "${CMAKE_SOURCE_DIR}/src/platform/backends/web")
 
 # Turns the executable into the page: the game's assets and font packed into one preloaded file, the
 # page's own script before the module and the shell page around it (emscripten writes these into out/),

@@ -5,21 +5,37 @@
 //   xvfb-run -a build/test/loaf_window_soak --play-throughs 200 --every 10 [--width 640 --height 360]
 //
 // Every frame is drawn, one game step each: a play-through is about 18,000 drawn frames.
+//
+// With --transitions it times every frame instead and prints, for each scene change and each full-screen
+// ad as it appears, the worst frame and the 99th percentile of the frames from that one on for two
+// seconds, then the whole run's frames and its peak memory:
+//
+//   xvfb-run -a -s "-screen 0 1280x720x24" build/test/loaf_window_soak --transitions --width 1280 --height
+//   720
+//
+// --paced keeps the window at the display's pace (60 frames a second), as a player sees it.
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
-#include "frame/game.hpp"
-#include "platform/headless/autoplay.hpp"
-#include "platform/sdl/sdl_app.hpp"
+#include "game.hpp"
+#include "platform/backends/headless/autoplay.hpp"
+#include "platform/backends/sdl/sdl_app.hpp"
+#include "platform/engine/screen_marks.hpp"
+#include "platform/services/ad_service.hpp"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 double residentMegabytes() {
   std::ifstream statm("/proc/self/statm");
@@ -29,33 +45,111 @@ double residentMegabytes() {
   return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// The most memory the process has held resident, from the kernel's own count.
+double peakMegabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word) {
+    if (word == "VmHWM:") {
+      double kb = 0;
+      status >> kb;
+      return kb / 1024.0;
+    }
+  }
+  return 0;
+}
+
+// Each frame's length (from the end of the one before to the end of this one) and what happened in it:
+// a scene change or a full-screen ad coming up starts a stretch of frames that is reported apart.
+class FrameLog {
+ public:
+  static constexpr std::size_t kAfter = 120;  // frames looked at from a change on: two seconds
+
+  void record(double ms, const std::string& event) {
+    if (!event.empty()) {
+      if (!events_.contains(event)) order_.push_back(event);
+      events_[event].push_back(frames_.size());
+    }
+    frames_.push_back(ms);
+  }
+
+  void print() const {
+    std::printf("%-28s %5s %9s %9s %8s\n", "change", "times", "worst ms", "p99 ms", ">33 ms");
+    for (const std::string& name : order_) {
+      std::vector<double> seen;
+      for (std::size_t at : events_.at(name)) {
+        for (std::size_t i = at; i < std::min(frames_.size(), at + kAfter); ++i) seen.push_back(frames_[i]);
+      }
+      std::printf("%-28s %5zu %9.1f %9.1f %8td\n", name.c_str(), events_.at(name).size(), worst(seen),
+                  percentile(seen, 0.99),
+                  std::count_if(seen.begin(), seen.end(), [](double v) { return v > 33; }));
+    }
+    std::printf("all %zu frames: median %.1f ms, p99 %.1f ms, worst %.1f ms, %td over 33 ms\n",
+                frames_.size(), percentile(frames_, 0.5), percentile(frames_, 0.99), worst(frames_),
+                std::count_if(frames_.begin(), frames_.end(), [](double v) { return v > 33; }));
+  }
+
+ private:
+  static double worst(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+  }
+  static double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+  }
+
+  std::vector<double> frames_;
+  std::map<std::string, std::vector<std::size_t>> events_;
+  std::vector<std::string> order_;
+};
+
 // Each frame's pointer events go in as SDL mouse events at the window point where the player would touch;
 // then the window runs one pass of its loop, which steps the game exactly once.
 class WindowDriver : public loaf::PointerDriver {
  public:
-  explicit WindowDriver(loaf::SdlApp& app) : app_(app) {}
+  WindowDriver(loaf::SdlApp& app, FrameLog* log) : app_(app), log_(log) {}
   void step(std::vector<loaf::PointerEvent> events) override {
     for (const loaf::PointerEvent& ev : events) {
       const loaf::Vec3 w = app_.engine().screenToWorld(ev.x, ev.y);
       const loaf::Vec3 p = app_.windowPoint(w);
       app_.pushMouse(ev.kind, p.x, p.y);
     }
+    const int scene = app_.engine().currentScene();
+    const loaf::AdService::Cover cover = app_.engine().services().ads->cover();
     open_ = app_.frame();
+    const auto now = Clock::now();
+    if (log_) {
+      std::string event;
+      const int after = app_.engine().currentScene();
+      const loaf::AdService::Cover coverAfter = app_.engine().services().ads->cover();
+      if (after != scene) {
+        event = "scene " + std::to_string(scene) + " -> " + std::to_string(after);
+      } else if (cover == loaf::AdService::Cover::nothing && coverAfter != cover) {
+        event = std::string(coverAfter == loaf::AdService::Cover::video ? "video ad" : "interstitial") +
+                " in scene " + std::to_string(after);
+      }
+      log_->record(std::chrono::duration<double, std::milli>(now - lastFrame_).count(), event);
+    }
+    lastFrame_ = now;
     // A word now and then, so a slow machine's soak is seen to move.
-    const auto now = std::chrono::steady_clock::now();
     if (now - lastWord_ > std::chrono::seconds(30)) {
       lastWord_ = now;
-      std::printf("  scene %d, %llu frames\n", app_.engine().currentScene(),
-                  static_cast<unsigned long long>(app_.engine().platformFrames()));
+      std::fprintf(log_ ? stderr : stdout, "  scene %d, %llu frames\n", app_.engine().currentScene(),
+                   static_cast<unsigned long long>(app_.engine().platformFrames()));
       std::fflush(stdout);
     }
   }
   bool stopped() const override { return !open_; }
+  void restartClock() { lastFrame_ = Clock::now(); }
 
  private:
   loaf::SdlApp& app_;
+  FrameLog* log_;
   bool open_ = true;
-  std::chrono::steady_clock::time_point lastWord_ = std::chrono::steady_clock::now();
+  Clock::time_point lastWord_ = Clock::now();
+  Clock::time_point lastFrame_ = Clock::now();
 };
 
 }  // namespace
@@ -65,22 +159,41 @@ int main(int argc, char** argv) {
   int every = 10;
   int width = 640;
   int height = 360;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--play-throughs") == 0) playThroughs = std::max(1, std::atoi(argv[i + 1]));
-    if (std::strcmp(argv[i], "--every") == 0) every = std::max(1, std::atoi(argv[i + 1]));
-    if (std::strcmp(argv[i], "--width") == 0) width = std::max(64, std::atoi(argv[i + 1]));
-    if (std::strcmp(argv[i], "--height") == 0) height = std::max(64, std::atoi(argv[i + 1]));
+  bool transitions = false;
+  bool paced = false;
+  for (int i = 1; i < argc; ++i) {
+    const bool value = i + 1 < argc;
+    if (std::strcmp(argv[i], "--transitions") == 0) {
+      transitions = true;
+      playThroughs = 1;
+    } else if (std::strcmp(argv[i], "--paced") == 0) {
+      paced = true;
+    } else if (value && std::strcmp(argv[i], "--play-throughs") == 0) {
+      playThroughs = std::max(1, std::atoi(argv[++i]));
+    } else if (value && std::strcmp(argv[i], "--every") == 0) {
+      every = std::max(1, std::atoi(argv[++i]));
+    } else if (value && std::strcmp(argv[i], "--width") == 0) {
+      width = std::max(64, std::atoi(argv[++i]));
+    } else if (value && std::strcmp(argv[i], "--height") == 0) {
+      height = std::max(64, std::atoi(argv[++i]));
+    } else {
+      std::fprintf(stderr,
+                   "usage: %s [--play-throughs N] [--every N] [--width W] [--height H] [--transitions] "
+                   "[--paced]\n",
+                   argv[0]);
+      return 2;
+    }
   }
   // Frames as fast as the machine draws them, not at the display's pace: the soak is about what a long
   // run does to memory and to the time a frame takes.
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  if (!paced) SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   loaf::WindowOptions o;
   o.session.registerGame = loaf::registerGameBehaviours;
   o.session.assetsDir = loaf::findAssetsDir(argv[0]);
   o.width = width;
   o.height = height;
   o.app.fixedSteps = 1;
-  o.paced = false;
+  o.paced = paced;
   o.argv0 = argv[0];
   loaf::SdlApp app;
   std::string error;
@@ -91,10 +204,12 @@ int main(int argc, char** argv) {
   }
   // The display's own pointer stays out of the window: only the player's events move the game's pointer.
   SDL_WarpMouseGlobal(0, 0);
-  WindowDriver driver(app);
+  FrameLog log;
+  WindowDriver driver(app, transitions ? &log : nullptr);
+  driver.restartClock();
   int played = 0;
   while (played < playThroughs) {
-    const auto began = std::chrono::steady_clock::now();
+    const auto began = Clock::now();
     const std::uint64_t framesBefore = app.engine().platformFrames();
     const int batch = std::min(every, playThroughs - played);
     for (int k = 0; k < batch; ++k) {
@@ -106,17 +221,26 @@ int main(int argc, char** argv) {
       ++played;
       // Replay, as the end scene offers.
       const loaf::Vec3 replay =
-          app.windowPoint(app.engine().world().bounds(app.engine().world().find("btnReload")).centre());
+          app.windowPoint(app.engine()
+                              .world()
+                              .bounds(roleObject(app.engine(), app.engine().registry().roles.replay))
+                              .centre());
       app.pushMouse(loaf::PointerEvent::Kind::down, replay.x, replay.y);
-      app.frame();
+      driver.step({});
       app.pushMouse(loaf::PointerEvent::Kind::up, replay.x, replay.y);
-      app.frame();
+      driver.step({});
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
     const double frames = static_cast<double>(app.engine().platformFrames() - framesBefore);
-    std::printf("after %d play-throughs: %.1f MB resident, %.0f frames a second\n", played,
-                residentMegabytes(), frames / seconds);
-    std::fflush(stdout);
+    if (!transitions) {
+      std::printf("after %d play-throughs: %.1f MB resident, %.0f frames a second\n", played,
+                  residentMegabytes(), frames / seconds);
+      std::fflush(stdout);
+    }
+  }
+  if (transitions) {
+    log.print();
+    std::printf("peak resident memory %.1f MB, at the end %.1f MB\n", peakMegabytes(), residentMegabytes());
   }
   return app.quit();
 }

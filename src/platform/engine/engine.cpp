@@ -31,6 +31,72 @@ int drawOrder(const Object& o) {
   return 0;
 }
 
+std::string shown(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+// One setting of a placed behaviour against what its type declares; a mismatch names the setting.
+void checkSetting(const std::string& file, const std::string& path, const FieldSpec& f,
+                  const nlohmann::json& v) {
+  auto fail = [&](const std::string& problem) { throw SceneFileError(file, path, problem); };
+  auto inRange = [&](const nlohmann::json& n, const std::string& at) {
+    if (!n.is_number()) throw SceneFileError(file, at, "expected a number");
+    const double d = n.get<double>();
+    if (d < f.min || d > f.max)
+      throw SceneFileError(file, at, "must be between " + shown(f.min) + " and " + shown(f.max));
+  };
+  auto point = [&](const nlohmann::json& p, const std::string& at) {
+    if (!p.is_array() || p.size() != 2) throw SceneFileError(file, at, "expected a point [x, y]");
+    inRange(p[0], at + "/0");
+    inRange(p[1], at + "/1");
+  };
+  switch (f.kind) {
+    case FieldSpec::Kind::object:
+      if (!v.is_string()) fail("expected an object name");
+      break;
+    case FieldSpec::Kind::string: {
+      if (!v.is_string()) fail("expected a string");
+      const std::string s = v.get<std::string>();
+      if (!f.choices.empty() && std::find(f.choices.begin(), f.choices.end(), s) == f.choices.end()) {
+        std::string all;
+        for (const std::string& c : f.choices) all += (all.empty() ? "" : ", ") + c;
+        fail("\"" + s + "\" is not one of " + all);
+      }
+      // Files are named inside their folder; a scene file never reaches outside it.
+      if (!f.folder.empty() && (s.empty() || s.find("..") != std::string::npos ||
+                                s.find('/') != std::string::npos || s.find('\\') != std::string::npos)) {
+        fail("must be a file name inside the " + f.folder + " folder");
+      }
+      break;
+    }
+    case FieldSpec::Kind::number:
+      inRange(v, path);
+      break;
+    case FieldSpec::Kind::integer:
+      if (!v.is_number_integer()) fail("expected an integer");
+      inRange(v, path);
+      break;
+    case FieldSpec::Kind::point:
+      point(v, path);
+      break;
+    case FieldSpec::Kind::points:
+      if (!v.is_array() || v.empty() || v.size() > 16) fail("expected 1 to 16 points [x, y]");
+      for (std::size_t i = 0; i < v.size(); ++i) point(v[i], path + "/" + std::to_string(i));
+      break;
+    case FieldSpec::Kind::color:
+      if (!v.is_array() || v.size() < 3 || v.size() > 4) fail("expected a colour [r, g, b] or [r, g, b, a]");
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        const std::string at = path + "/" + std::to_string(i);
+        if (!v[i].is_number()) throw SceneFileError(file, at, "expected a number");
+        const double d = v[i].get<double>();
+        if (d < 0.0 || d > 1.0) throw SceneFileError(file, at, "colour parts go from 0 to 1");
+      }
+      break;
+  }
+}
+
 }  // namespace
 
 // Every preference the game writes shows in the trace.
@@ -107,6 +173,7 @@ Engine::Engine(EngineConfig config, const BehaviourRegistry& registry, EngineSer
       runner_(clock_),
       stage_(*this),
       host_(std::make_unique<Host>(*this)),
+      answers_(std::make_unique<Answers>(*this)),
       rng_(config_.seed),
       particleRng_(config_.seed ^ 0x9e3779b9u) {
   clock_.fps = std::max(1, config_.fps);
@@ -169,6 +236,34 @@ void Engine::setViewport(int width, int height) {
   vw_ = std::max(1, width);
   vh_ = std::max(1, height);
   world_.setHalfExtents(5.0f * static_cast<float>(vw_) / static_cast<float>(vh_), 5.0f);
+  expectedStale_ = true;
+  ++expectedSerial_;
+}
+
+bool Engine::nextBrings(AdService::Cover kind) const {
+  return std::find(nextAds_.begin(), nextAds_.end(), kind) != nextAds_.end();
+}
+
+const std::vector<Drawing>& Engine::shownDrawings() {
+  nextDrawings();
+  return shownDrawings_;
+}
+
+const std::vector<Drawing>& Engine::nextDrawings() {
+  if (!expectedStale_) return nextDrawings_;
+  expectedStale_ = false;
+  shownDrawings_.clear();
+  nextDrawings_.clear();
+  const float hw = world_.halfWidth(), hh = world_.halfHeight(), ppu = pixelsPerUnit();
+  if (scene_ >= 0) addSceneDrawings(shownDesc_, hw, hh, ppu, shownDrawings_);
+  for (int next : scenesAfter_) {
+    try {
+      addSceneDrawings(parseSceneFile(scenePath(next)), hw, hh, ppu, nextDrawings_);
+    } catch (const SceneFileError&) {
+      // Reported when the scene is loaded; nothing is made ahead for it.
+    }
+  }
+  return nextDrawings_;
 }
 
 Vec3 Engine::screenToWorld(float sx, float sy) const {
@@ -230,6 +325,16 @@ bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
   trace_.setScene(index);
   controller_ = SceneObject{};
   instantiate(desc);
+  shownDesc_ = desc;
+  // Where the game stands now (the loading scene reads which chapter it opens next).
+  scenesAfter_ = registry_.scenesAfter ? registry_.scenesAfter(stage_, index) : std::vector<int>{};
+  shownAd_ = registry_.fullScreenAdOf ? registry_.fullScreenAdOf(index) : AdService::Cover::nothing;
+  nextAds_.clear();
+  if (registry_.fullScreenAdOf) {
+    for (int next : scenesAfter_) nextAds_.push_back(registry_.fullScreenAdOf(next));
+  }
+  expectedStale_ = true;
+  ++expectedSerial_;
   return true;
 }
 
@@ -285,21 +390,8 @@ bool Engine::validate(const SceneDesc& desc, std::string* error) const {
           if (field == type->fields.end()) {
             throw SceneFileError(desc.file, path, b.type + " has no setting \"" + it.key() + "\"");
           }
-          switch (field->kind) {
-            case FieldSpec::Kind::object:
-              if (!it->is_string()) throw SceneFileError(desc.file, path, "expected an object name");
-              unique(it->get<std::string>(), path, "");
-              break;
-            case FieldSpec::Kind::string:
-              if (!it->is_string()) throw SceneFileError(desc.file, path, "expected a string");
-              break;
-            case FieldSpec::Kind::number:
-              if (!it->is_number()) throw SceneFileError(desc.file, path, "expected a number");
-              break;
-            case FieldSpec::Kind::integer:
-              if (!it->is_number_integer()) throw SceneFileError(desc.file, path, "expected an integer");
-              break;
-          }
+          checkSetting(desc.file, path, *field, *it);
+          if (field->kind == FieldSpec::Kind::object) unique(it->get<std::string>(), path, "");
         }
       }
     }
@@ -313,9 +405,25 @@ bool Engine::validate(const SceneDesc& desc, std::string* error) const {
 
 SceneObject Engine::spawn(const std::string& panel, std::string* error) {
   const std::string file = config_.assetsDir + "/panels/" + panel + ".json";
+  const auto declared = registry_.panels().find(panel);
+  if (declared == registry_.panels().end()) {
+    if (error) *error = "the game declares no panel \"" + panel + "\"";
+    return {};
+  }
   try {
     const SceneDesc desc = parseSceneFile(file);
     if (!validate(desc, error)) return {};
+    // A panel without the behaviour that runs it would show and never go away.
+    if (const std::string& needed = declared->second; !needed.empty()) {
+      bool held = false;
+      for (const ObjectDesc& d : desc.objects) {
+        for (const BehaviourDesc& b : d.behaviours) held = held || b.type == needed;
+      }
+      if (!held) {
+        if (error) *error = file + ": holds no " + needed + ", which runs the panel";
+        return {};
+      }
+    }
     for (const ObjectDesc& d : desc.objects) {
       if (d.parent.empty()) return instantiate(desc)[static_cast<std::size_t>(&d - desc.objects.data())];
     }
@@ -327,55 +435,8 @@ SceneObject Engine::spawn(const std::string& panel, std::string* error) {
 }
 
 std::vector<SceneObject> Engine::instantiate(const SceneDesc& desc) {
-  std::vector<SceneObject> handles;
   std::map<std::string, SceneObject, std::less<>> firstByName;
-  for (const ObjectDesc& d : desc.objects) {
-    SceneObject h = world_.create(d.name);
-    Object& o = *world_.get(h);
-    o.tags = d.tags;
-    o.activeSelf = d.active;
-    o.localPos = d.position;
-    o.localRot = Vec3(0, 0, d.rotation);
-    o.localScale = d.scale;
-    o.ui = d.ui;
-    o.anchorX = d.anchorX;
-    o.anchorY = d.anchorY;
-    if (d.sprite) {
-      Sprite s;
-      s.desc = *d.sprite;
-      s.color = d.sprite->color;
-      s.order = d.sprite->order;
-      s.art = d.sprite->art;
-      const std::string& want = d.sprite->frame.empty() && s.art.empty() && !d.sprite->frames.empty()
-                                    ? d.sprite->frames.front().first
-                                    : d.sprite->frame;
-      for (auto& [name, art] : d.sprite->frames) {
-        if (name == want) s.art = art;
-      }
-      o.sprite = std::move(s);
-    }
-    if (d.text) o.text = d.text;
-    if (d.collider) o.collider = Collider{*d.collider, d.collider->enabled};
-    if (d.button) o.button = Button{*d.button, d.button->enabled};
-    if (d.sound) o.sound = d.sound;
-    if (d.particles) o.emitter = Emitter{*d.particles, false, 0.0, 0.0, {}};
-    handles.push_back(h);
-    firstByName.emplace(d.name, h);
-  }
-  for (std::size_t i = 0; i < desc.objects.size(); ++i) {
-    if (!desc.objects[i].parent.empty())
-      world_.setParent(handles[i], firstByName[desc.objects[i].parent], false);
-  }
-  // The screen-space layer is a whole subtree.
-  std::function<void(SceneObject, bool)> markUi = [&](SceneObject h, bool ui) {
-    Object* o = world_.get(h);
-    o->ui = o->ui || ui;
-    const std::vector<SceneObject> kids = o->children;
-    for (SceneObject c : kids) markUi(c, o->ui);
-  };
-  for (SceneObject h : handles) {
-    if (!world_.get(world_.get(h)->parent)) markUi(h, false);
-  }
+  const std::vector<SceneObject> handles = placeObjects(world_, desc, firstByName);
 
   std::vector<Behaviour*> created;
   for (std::size_t i = 0; i < desc.objects.size(); ++i) {
@@ -420,6 +481,7 @@ void Engine::unloadScene() {
   pressedObject_ = SceneObject{};
   toDestroy_.clear();
   toDetach_.clear();
+  answers_->clear();
 }
 
 void Engine::removeNow(SceneObject h) {
@@ -482,6 +544,7 @@ void Engine::frame(const std::vector<PointerEvent>& events) {
   }
   runner_.tick();
   tweens_.update(*host_, clock_.frame, clock_.fps);
+  answers_->update();
   updateParticles();
   endOfFrame();
 }
@@ -541,7 +604,7 @@ SceneObject Engine::hitTest(const Vec3& p) const {
     const bool takes = o->button || (o->collider && o->collider->enabled) || blocks;
     if (!takes || !world_.activeInHierarchy(h)) return;
     if (!world_.hitRect(h).contains(p.x, p.y)) return;
-    std::tuple<int, int, std::uint64_t> key{o->ui ? 1 : 0, drawOrder(*o), o->sceneOrder};
+    std::tuple<int, int, std::uint64_t> key{drawLayer(*o), drawOrder(*o), o->sceneOrder};
     if (!best.valid() || key > bestKey) {
       best = h;
       bestKey = key;
@@ -557,6 +620,8 @@ void Engine::press(float sx, float sy) {
   pressFrame_ = clock_.frame;
   pressWorld_ = screenToWorld(sx, sy);
   const SceneObject hit = hitTest(pressWorld_);
+  answers_->touched();
+  pressAnswered_ = answers_->press(pressWorld_, hit);
   const Object* o = world_.get(hit);
   pressedButton_ = (o && o->button) ? hit : SceneObject{};
   pressedObject_ = (o && o->collider && o->collider->enabled) ? hit : SceneObject{};
@@ -591,6 +656,7 @@ void Engine::release(float sx, float sy) {
         callStep(target, desc.step, desc.arg);
       } else {
         trace_.emit("tap", o->name, std::string("ignored"));
+        if (!pressAnswered_) answers_->ignoredTap(button);
       }
     }
   }
@@ -710,6 +776,12 @@ void Engine::stopSound(SceneObject obj) {
   if (!o || !o->sound) return;
   trace_.emit("sound.stop", o->name);
   services_.audio->stop(sourceKey(obj));
+}
+
+void Engine::playEffect(const std::string& clip, float volume) {
+  // One voice of its own, apart from every object's.
+  constexpr std::uint64_t kEffectVoice = std::uint64_t{1} << 62;
+  services_.audio->play(kEffectVoice, SoundDesc{.clip = clip, .volume = volume});
 }
 
 void Engine::playParticles(SceneObject obj) {

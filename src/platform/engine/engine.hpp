@@ -5,13 +5,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "platform/backend.hpp"
+#include "platform/engine/answers.hpp"
+#include "platform/engine/backend.hpp"
 #include "platform/engine/clock.hpp"
 #include "platform/engine/registry.hpp"
+#include "platform/engine/scene_drawings.hpp"
 #include "platform/engine/sequence.hpp"
 #include "platform/engine/trace.hpp"
 #include "platform/engine/tween.hpp"
@@ -28,6 +31,9 @@ struct EngineConfig {
   std::string assetsDir;  // holds scenes/, art/, sound/
   int fps = 60;
   std::uint32_t seed = 1;
+  // The seed of what a player must not be able to learn from one launch to the next (the grown-ups'
+  // questions); absent: `seed`, so a run given its seed repeats exactly.
+  std::optional<std::uint32_t> secretSeed;
   int viewportWidth = 1280;
   int viewportHeight = 720;
 };
@@ -36,8 +42,9 @@ struct EngineServices {
   PrefStore* prefs = nullptr;
   AdService* ads = nullptr;
   const Settings* settings = nullptr;
-  AudioOut* audio = nullptr;                            // null: silence
-  std::function<void(const std::string& url)> openUrl;  // the browser (already checked: http or https)
+  AudioOut* audio = nullptr;  // null: silence
+  // The browser (the address already checked: http or https); true when the page opened.
+  std::function<bool(const std::string& url)> openUrl;
   // The languages the player's system prefers, best first ("de", "pt-BR", ...); empty: none known.
   std::vector<std::string> languages;
   // The game runs in a browser page that a parent could add to the home screen (and has not).
@@ -56,6 +63,9 @@ class Engine {
   const World& world() const { return world_; }
   TweenSystem& tweens() { return tweens_; }
   SequenceRunner& runner() { return runner_; }
+  // Toys, "not yet", faces and hints.
+  Answers& answers() { return *answers_; }
+  const Answers& answers() const { return *answers_; }
   GameClock& clock() { return clock_; }
   const GameClock& clock() const { return clock_; }
   Trace& trace() { return trace_; }
@@ -69,12 +79,24 @@ class Engine {
   // Builds a scene from a description (tests and tools).
   bool loadDesc(int index, const SceneDesc& desc, std::string* error = nullptr);
   // Adds the objects of a panel file (assets/panels/NAME.json, in the scene format) to the scene being
-  // shown; they go with it. Returns the panel's first root object, or an invalid handle and the reason.
+  // shown; they go with it. Returns the panel's first root object, or an invalid handle and the reason
+  // (a panel the registry does not declare, or one without the behaviour it declares, is refused).
   SceneObject spawn(const std::string& panel, std::string* error = nullptr);
   void requestLoad(int index);
   int currentScene() const { return scene_; }
   // The colour the scene being shown is drawn on.
   Color background() const { return background_; }
+  // The drawings of the scene being shown, and of the scenes that may come after it (the game's
+  // scenesAfter), at the sizes their files give them: what the platform makes ahead and keeps. Worked
+  // out again after a load or a change of the viewport; `expectedSerial` changes with them.
+  const std::vector<Drawing>& shownDrawings();
+  const std::vector<Drawing>& nextDrawings();
+  std::uint64_t expectedSerial() const { return expectedSerial_; }
+  // The full-screen ad the scene being shown brings up (Cover::nothing for most), and whether one that
+  // may come after it brings up `kind`.
+  AdService::Cover shownAd() const { return shownAd_; }
+  const std::vector<int>& scenesAfter() const { return scenesAfter_; }
+  bool nextBrings(AdService::Cover kind) const;
   // Called when a requested load fails (a bad or missing scene file).
   std::function<void(const std::string& message)> onLoadError;
 
@@ -110,6 +132,9 @@ class Engine {
   float random01();
   void playSound(SceneObject obj);
   void stopSound(SceneObject obj);
+  // A short sound of the game's own that belongs to no object (the plop of a good drop): not traced, and
+  // a new one starts the last one over.
+  void playEffect(const std::string& clip, float volume = 1.0f);
   void playParticles(SceneObject obj);
   void stopParticles(SceneObject obj);
   std::mt19937& particleRandom() { return particleRng_; }
@@ -151,6 +176,7 @@ class Engine {
   SequenceRunner runner_;
   Stage stage_;
   std::unique_ptr<Host> host_;
+  std::unique_ptr<Answers> answers_;
   std::unique_ptr<PrefStore> ownPrefs_;
   std::unique_ptr<PrefStore> tracedPrefs_;
   std::unique_ptr<AdService> ownAds_;
@@ -162,6 +188,14 @@ class Engine {
 
   int scene_ = -1;
   SceneObject controller_;
+  SceneDesc shownDesc_;
+  std::vector<int> scenesAfter_;
+  AdService::Cover shownAd_ = AdService::Cover::nothing;
+  std::vector<AdService::Cover> nextAds_;
+  std::vector<Drawing> shownDrawings_;
+  std::vector<Drawing> nextDrawings_;
+  bool expectedStale_ = true;
+  std::uint64_t expectedSerial_ = 0;
   Color background_ = SceneDesc{}.background;
   int pendingLoad_ = -1;
   std::vector<std::pair<SceneObject, std::uint64_t>> toStart_;
@@ -177,6 +211,7 @@ class Engine {
   SceneObject pressedButton_;
   SceneObject pressedObject_;
   std::int64_t pressFrame_ = 0;
+  bool pressAnswered_ = false;  // a toy or a "not yet" answered the press
   Vec3 pressWorld_;
   static constexpr float kTapSlop = 0.6f;  // scene units a finger may wander during a tap
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace loaf {
 namespace {
@@ -194,6 +195,20 @@ Affine World::worldTransform(SceneObject h) const {
   return p ? compose(worldTransform(o->parent), local) : local;
 }
 
+Affine World::drawTransform(SceneObject h) const {
+  const Object* o = get(h);
+  if (!o) return Affine{};
+  const Object* p = get(o->parent);
+  const bool uiRoot = o->ui && !(p && p->ui);
+  Affine local = localTransform(*o, halfW_, halfH_, uiRoot);
+  if (o->look.posed) local = compose(local, o->look.pose);
+  return p ? compose(drawTransform(o->parent), local) : local;
+}
+
+Affine composeAffine(const Affine& outer, const Affine& inner) {
+  return compose(outer, inner);
+}
+
 Vec3 World::worldPosition(SceneObject h) const {
   const Affine t = worldTransform(h);
   return {t.tx, t.ty, t.tz};
@@ -278,6 +293,62 @@ Rect World::hitRect(SceneObject h) const {
     }
   }
   return bounds(h);
+}
+
+std::vector<SceneObject> placeObjects(World& world, const SceneDesc& desc,
+                                      std::map<std::string, SceneObject, std::less<>>& firstByName) {
+  std::vector<SceneObject> handles;
+  for (const ObjectDesc& d : desc.objects) {
+    SceneObject h = world.create(d.name);
+    Object& o = *world.get(h);
+    o.tags = d.tags;
+    o.activeSelf = d.active;
+    o.localPos = d.position;
+    o.localRot = Vec3(0, 0, d.rotation);
+    o.localScale = d.scale;
+    o.ui = d.ui;
+    o.aboveBanner = d.aboveBanner;
+    o.anchorX = d.anchorX;
+    o.anchorY = d.anchorY;
+    if (d.sprite) {
+      Sprite s;
+      s.desc = *d.sprite;
+      s.color = d.sprite->color;
+      s.order = d.sprite->order;
+      s.art = d.sprite->art;
+      const std::string& want = d.sprite->frame.empty() && s.art.empty() && !d.sprite->frames.empty()
+                                    ? d.sprite->frames.front().first
+                                    : d.sprite->frame;
+      for (auto& [name, art] : d.sprite->frames) {
+        if (name == want) s.art = art;
+      }
+      o.sprite = std::move(s);
+    }
+    if (d.text) o.text = d.text;
+    if (d.collider) o.collider = Collider{*d.collider, d.collider->enabled};
+    if (d.button) o.button = Button{*d.button, d.button->enabled};
+    if (d.sound) o.sound = d.sound;
+    if (d.particles) o.emitter = Emitter{*d.particles, false, 0.0, 0.0, {}};
+    handles.push_back(h);
+    firstByName.emplace(d.name, h);
+  }
+  for (std::size_t i = 0; i < desc.objects.size(); ++i) {
+    if (!desc.objects[i].parent.empty())
+      world.setParent(handles[i], firstByName[desc.objects[i].parent], false);
+  }
+  // The screen-space layer is a whole subtree, and so is the part of it above the banner.
+  std::function<void(SceneObject, bool, bool)> markUi = [&](SceneObject h, bool ui, bool above) {
+    Object* o = world.get(h);
+    o->ui = o->ui || ui;
+    o->aboveBanner = o->aboveBanner || above;
+    const std::vector<SceneObject> kids = o->children;
+    for (SceneObject c : kids) markUi(c, o->ui, o->aboveBanner);
+  };
+  for (SceneObject h : handles) {
+    if (!world.get(world.get(h)->parent)) markUi(h, false, false);
+  }
+
+  return handles;
 }
 
 }  // namespace loaf

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -52,6 +53,31 @@ struct Collider {
   bool enabled = true;
 };
 
+// A 2D affine transform with z carried along: world = parent * local.
+struct Affine {
+  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0, tz = 0;
+  float rot = 0;  // accumulated z rotation in degrees
+  Vec3 apply(float x, float y) const { return {a * x + b * y + tx, c * x + d * y + ty, tz}; }
+};
+
+// How an object is drawn beyond its own state: the answers to a touch (a toy's hop, a "not yet"
+// wiggle), a face's breath and blink, a hint's stronger pulse. Only the drawing reads it, so the
+// object's position, rotation, scale and tweens stay exactly as the scene set them, and with nothing
+// posed the object is drawn exactly where it stands.
+struct Look {
+  // A small picture in the object's own coordinates, drawn just above its sprite (an eyelid).
+  struct Overlay {
+    std::string art;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    Color color;
+  };
+  bool posed = false;
+  Affine pose;      // after the object's own local transform (children follow it)
+  std::string art;  // drawn instead of the sprite's frame; empty: the frame
+  std::vector<Overlay> overlays;
+  bool any() const { return posed || !art.empty() || !overlays.empty(); }
+};
+
 struct Object {
   std::uint32_t generation = 0;
   bool alive = false;
@@ -64,6 +90,7 @@ struct Object {
   Vec3 localRot;  // degrees about x, y, z (only z is drawn)
   Vec3 localScale{1, 1, 1};
   bool ui = false;
+  bool aboveBanner = false;  // with ui: drawn and hit above the advertising banner
   float anchorX = 0, anchorY = 0;
   std::optional<Sprite> sprite;
   std::optional<TextDesc> text;
@@ -74,14 +101,17 @@ struct Object {
   std::vector<std::unique_ptr<Behaviour>> behaviours;
   bool keep = false;             // survives scene loads
   std::uint64_t sceneOrder = 0;  // creation order, breaks draw-order ties
+  Look look;
 };
 
-// A 2D affine transform with z carried along: world = parent * local.
-struct Affine {
-  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0, tz = 0;
-  float rot = 0;  // accumulated z rotation in degrees
-  Vec3 apply(float x, float y) const { return {a * x + b * y + tx, c * x + d * y + ty, tz}; }
-};
+// The layer an object is drawn and hit on: 0 the scene, 1 the screen-space layer, 2 that layer's
+// panels above the advertising banner.
+inline int drawLayer(const Object& o) {
+  return o.ui ? (o.aboveBanner ? 2 : 1) : 0;
+}
+
+// outer * inner: inner applied first.
+Affine composeAffine(const Affine& outer, const Affine& inner);
 
 class World {
  public:
@@ -130,6 +160,8 @@ class World {
   void setParent(SceneObject child, SceneObject parent, bool keepWorld);
 
   Affine worldTransform(SceneObject h) const;
+  // Where the object is drawn: its world transform with the looks of it and its parents applied.
+  Affine drawTransform(SceneObject h) const;
   Vec3 worldPosition(SceneObject h) const;
   void setWorldPosition(SceneObject h, const Vec3& p);
   Vec3 worldRotation(SceneObject h) const;
@@ -154,5 +186,10 @@ class World {
   float halfW_ = 8.888889f;
   float halfH_ = 5.0f;
 };
+
+// The objects of a scene description with their parts, parents and layers, in the file's order, without
+// their behaviours; `firstByName` gets the first object of each name.
+std::vector<SceneObject> placeObjects(World& world, const SceneDesc& desc,
+                                      std::map<std::string, SceneObject, std::less<>>& firstByName);
 
 }  // namespace loaf

@@ -23,6 +23,8 @@ class AdService {
   static constexpr double kInterstitialCloseAfter = 1.5;
   static constexpr double kVideoCloseAfter = 3.0;
   static constexpr double kVideoLength = 8.0;  // the video ad ends by itself after this
+  // The banner's strip along the top of the screen, in scene units.
+  static constexpr float kBannerStrip = 1.1f;
 
   AdService(Network network, TraceFn trace);
 
@@ -50,6 +52,8 @@ class AdService {
   void setAutoClose(bool on) { autoClose_ = on; }
   Network network() const { return network_; }
   int creative() const { return creative_; }  // which bundled house ad is up (for drawing)
+  // The house ad a full-screen ad shown now would bring up (for drawing it ahead).
+  int nextCreative() const { return served_ % 3; }
 
  private:
   struct Slot {

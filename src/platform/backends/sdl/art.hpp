@@ -1,0 +1,124 @@
+// Loading the game's art: SVG drawings rasterized by SDL2_image at the size they are drawn at, PNG
+// pictures as they are. Shared by the painter, the asset check and the contact sheet.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+struct SDL_Surface;
+
+namespace loaf {
+
+// The extent a drawing declares: its viewBox, else its width and height attributes.
+struct ArtExtent {
+  float width = 0;
+  float height = 0;
+};
+bool svgExtent(const std::string& svgText, ArtExtent& out);
+
+// The long side, in pixels, at which a drawing that covers `pixels` on its long side is rasterized:
+// rounded up to a step of 64 so that small changes of scale reuse one raster, and at most 4096.
+int rasterStep(float pixels);
+
+bool isSvgFile(const std::string& path);
+
+// One art file's contents, read once.
+struct ArtSource {
+  std::string path;
+  std::string data;
+  bool svg = false;
+  ArtExtent extent;  // for PNG, filled in when it is first loaded
+};
+// What a drawing asks of the rasterizer, counted in its text: the elements, the gradient stops, and the
+// points of its paths, polylines and polygons (two numbers each). Their time and memory grow with these.
+struct ArtComplexity {
+  std::size_t elements = 0;
+  std::size_t stops = 0;
+  std::size_t points = 0;
+};
+ArtComplexity svgComplexity(const std::string& svgText);
+// Several times the richest drawing of the kit's look, and still drawn in well under a second or two at
+// the largest raster, whatever the shapes; beyond them a drawing is refused when it is read.
+constexpr std::size_t kMaxArtElements = 2000;
+constexpr std::size_t kMaxArtStops = 256;
+constexpr std::size_t kMaxArtPoints = 5000;
+
+// Reads the file; false with a reason when it is missing, empty, (for SVG) declares no size, or is more
+// complex than the limits above.
+bool readArt(const std::string& path, ArtSource& out, std::string& error);
+
+// A surface of the art with its long side `longSide` pixels (SVG; PNG comes at its own size), or
+// nullptr with a reason. The caller frees it.
+SDL_Surface* rasterize(ArtSource& art, int longSide, std::string& error);
+
+// The long side, in whole pixels, of a raster that draws the drawing over `pixelWidth` x `pixelHeight`
+// pixel for pixel (0 for PNG, which has one raster at its own size), at most 4096.
+int rasterKey(const ArtSource& art, float pixelWidth, float pixelHeight);
+
+// A raster ready to become a texture: the surface, the part of it the drawing covers (the rasterizer
+// rounds its size up, so a last row or column may be only partly painted), and whether that part is
+// opaque all over, so that it may be drawn without blending.
+struct RasterImage {
+  SDL_Surface* surface = nullptr;
+  int width = 0;
+  int height = 0;
+  bool opaque = false;
+};
+bool rasterizeArt(ArtSource& art, int longSide, RasterImage& out, std::string& error);
+
+// Rasters made on worker threads ahead of the frame that draws them: at start-up while the window
+// opens, for drawings out of sight that may come into it, and for the scenes and ads that may come
+// next. The workers run at a lower priority than the game's own thread, which they only help.
+// Thread-safe; the surfaces it hands out belong to the caller.
+class RasterQueue {
+ public:
+  explicit RasterQueue(int threads = 0);  // 0: a few, by the cores the process may run on
+  ~RasterQueue();
+  RasterQueue(const RasterQueue&) = delete;
+  RasterQueue& operator=(const RasterQueue&) = delete;
+
+  // Rasterizes `art` (the name of the file `path`) at `longSide` unless it is queued already.
+  void want(const std::string& art, const ArtSource& source, int longSide);
+  bool wanted(const std::string& art, int longSide) const;
+  // The raster when it was wanted: true with `out` set, or true with `error` set when it failed; false
+  // when it was never wanted. One a worker is making is waited for; one no worker has begun is made
+  // here and now, rather than behind the others.
+  bool take(const std::string& art, int longSide, RasterImage& out, std::string& error);
+  // The same without waiting or making: false while it is not made yet, and with `gone` when the
+  // queue holds no such raster (never wanted, taken, or cancelled).
+  bool takeIfReady(const std::string& art, int longSide, RasterImage& out, std::string& error, bool& gone);
+  // Drops a raster no worker has begun; false when one has (it is made and waits to be taken).
+  bool cancel(const std::string& art, int longSide);
+  int threads() const { return static_cast<int>(threads_.size()); }
+
+ private:
+  struct Job {
+    ArtSource source;
+    bool started = false;
+    bool done = false;
+    RasterImage image;
+    std::string error;
+  };
+  using Key = std::pair<std::string, int>;
+  void work();
+
+  mutable std::mutex mutex_;
+  std::condition_variable ready_;
+  std::condition_variable queued_;
+  std::map<Key, std::shared_ptr<Job>> jobs_;
+  std::deque<std::pair<Key, std::shared_ptr<Job>>> todo_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Loads a file the way the game does and reports the raster's size; for checks and tools.
+bool checkArt(const std::string& path, int longSide, int& width, int& height, std::string& error);
+
+}  // namespace loaf

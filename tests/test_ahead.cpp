@@ -1,0 +1,159 @@
+// Drawing ahead: what a scene's file says it draws, the scenes and full-screen ads the game foresees,
+// and the painter that makes expected pictures off the frame and keeps them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/engine/draw.hpp"
+#include "platform/engine/scene_drawings.hpp"
+#include "platform/backends/headless/autoplay.hpp"
+#include "platform/backends/sdl/art.hpp"
+#include "platform/backends/sdl/sdl_painter.hpp"
+#include "platform/backends/sdl/software_target.hpp"
+#include "platform/services/ad_service.hpp"
+#include "scene_rig.hpp"
+
+namespace loaf {
+namespace {
+
+TEST(SceneDrawings, EverySpriteAtThePixelsItsPlaceGivesIt) {
+  // 72 pixels a unit, 1280 x 720.
+  const SceneDesc desc = parseSceneText(R"({"objects": [
+    {"name": "bg", "sprite": {"art": "bg.svg", "size": [24, 10]}},
+    {"name": "cart", "position": [2, 0], "scale": [2, 0.5]},
+    {"name": "wheel", "parent": "cart", "sprite": {"art": "wheel.svg", "size": [1, 1]}},
+    {"name": "turned", "position": [-2, 2], "rotation": 30, "sprite": {"art": "sun.svg", "size": [2, 1]}},
+    {"name": "later", "active": false, "sprite": {"art": "star.svg", "size": [0.5, 0.5]}},
+    {"name": "lamp", "sprite": {"frames": {"off": "lamp_off.svg", "on": "lamp_on.svg"}, "size": [1, 2]}},
+    {"name": "twin", "position": [-3, 0], "sprite": {"art": "star.svg", "size": [0.5, 0.5]}},
+    {"name": "gone", "scale": [0, 0], "sprite": {"art": "gone.svg", "size": [1, 1]}},
+    {"name": "corner", "ui": true, "anchor": [1, 1], "scale": [1.5, 1.5], "sprite": {"art": "btn.svg", "size": [1, 1]}},
+    {"name": "words", "text": {"text": "no picture"}}]})",
+                                        "inline");
+  std::vector<Drawing> out;
+  addSceneDrawings(desc, 1280.0f / 144.0f, 5.0f, 72.0f, out);
+  const std::vector<Drawing> want{{"bg.svg", 1728, 720}, {"wheel.svg", 144, 36},    {"sun.svg", 144, 72},
+                                  {"star.svg", 36, 36},  {"lamp_off.svg", 72, 144}, {"lamp_on.svg", 72, 144},
+                                  {"btn.svg", 108, 108}};
+  ASSERT_EQ(out.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(out[i].art, want[i].art) << i;
+    EXPECT_NEAR(out[i].pixelWidth, want[i].pixelWidth, 0.01) << want[i].art;
+    EXPECT_NEAR(out[i].pixelHeight, want[i].pixelHeight, 0.01) << want[i].art;
+  }
+  // What the engine's first frame of the scene draws is in the list, at the same size.
+  BehaviourRegistry registry;
+  EngineConfig config;
+  Engine engine(config, registry, EngineServices{});
+  ASSERT_TRUE(engine.loadDesc(3, desc));
+  NullPainter frame;
+  SceneDrawer().draw(engine, frame);
+  for (const NullPainter::Call& c : frame.of(NullPainter::Call::Kind::image)) {
+    EXPECT_NE(std::find(out.begin(), out.end(), Drawing{c.what, c.pixelWidth, c.pixelHeight}), out.end())
+        << c.what << " " << c.pixelWidth << " x " << c.pixelHeight;
+  }
+}
+
+// Autoplay through two play-throughs with house ads: every scene that starts was among those its
+// predecessor foresaw, and every full-screen ad comes up in a scene that said it brings that kind.
+TEST(Foresight, EverySceneAndFullScreenAdOfAPlayThroughWasForeseen) {
+  testing::RigOptions o;
+  o.ads = "house";
+  testing::SceneRig game(0, o);
+  Engine& e = game.e();
+  std::vector<int> foreseen = e.scenesAfter();
+  std::vector<std::string> unforeseen;
+  int starts = 0, ads = 0;
+  e.trace().addListener([&](const std::string& line) {
+    const std::string ev = line.substr(line.find(' ', line.find(' ') + 1) + 1);
+    if (ev.rfind("start ", 0) == 0) {
+      const int scene = std::stoi(ev.substr(6));
+      ++starts;
+      if (std::find(foreseen.begin(), foreseen.end(), scene) == foreseen.end())
+        unforeseen.push_back("scene " + std::to_string(scene));
+      foreseen = e.scenesAfter();
+    } else if (ev.rfind("ad.shown ", 0) == 0 && ev != "ad.shown banner") {
+      ++ads;
+      const AdService::Cover kind =
+          ev == "ad.shown video" ? AdService::Cover::video : AdService::Cover::interstitial;
+      if (e.shownAd() != kind) unforeseen.push_back(ev + " in scene " + std::to_string(e.currentScene()));
+    }
+  });
+  // The title was loaded before the listener: what it foresaw is its own list.
+  foreseen.push_back(0);
+  const AutoplayResult r = autoplay(*game.scenario, e, 2);
+  ASSERT_TRUE(r.finished) << r.problem;
+  EXPECT_EQ(starts, 45);
+  EXPECT_EQ(ads, 10);  // three interstitials and two videos each time
+  EXPECT_TRUE(unforeseen.empty()) << ::testing::PrintToString(unforeseen);
+}
+
+// A painter with worker threads, on a picture in memory.
+struct AheadRig {
+  SoftwareTarget target{640, 360, LOAF_FIXTURES "/render/art", ""};
+  RasterQueue queue{1};
+  SdlPainter& painter = dynamic_cast<SdlPainter&>(target.painter());
+  AheadRig() { painter.useQueue(&queue); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      painter.begin(640, 360, 36, Color{});
+      painter.end();
+    }
+  }
+  // Frames until the raster is there (the worker makes it meanwhile), or a few seconds have gone by.
+  bool madeWithin(const std::string& art, int longSide) {
+    for (int i = 0; i < 500 && !painter.hasRaster(art, longSide); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      frames(1);
+    }
+    return painter.hasRaster(art, longSide);
+  }
+};
+
+TEST(Ahead, ExpectedPicturesAreMadeWithoutBeingDrawnAndKeptWhileExpected) {
+  AheadRig rig;
+  rig.painter.expect({{"square.svg", 100, 100}, {"dot.svg", 600, 600}});
+  ASSERT_TRUE(rig.madeWithin("square.svg", 100));
+  ASSERT_TRUE(rig.madeWithin("dot.svg", 600));
+  // Unused far longer than an unexpected picture is kept.
+  rig.frames(400);
+  EXPECT_TRUE(rig.painter.hasRaster("square.svg", 100));
+  EXPECT_TRUE(rig.painter.hasRaster("dot.svg", 600));
+  // No longer expected: the large one goes at once, the small one when it has gone unused for a while.
+  rig.painter.expect({});
+  EXPECT_FALSE(rig.painter.hasRaster("dot.svg", 600));
+  EXPECT_TRUE(rig.painter.hasRaster("square.svg", 100));
+  rig.frames(400);
+  EXPECT_FALSE(rig.painter.hasRaster("square.svg", 100));
+}
+
+TEST(Ahead, ASizeAlreadyMadeServesAndIsKept) {
+  AheadRig rig;
+  rig.painter.expect({{"square.svg", 100, 100}});
+  ASSERT_TRUE(rig.madeWithin("square.svg", 100));
+  // Within a tenth: the raster there is expected instead of a new one.
+  rig.painter.expect({{"square.svg", 104, 104}});
+  rig.frames(400);
+  EXPECT_TRUE(rig.painter.hasRaster("square.svg", 100));
+  EXPECT_FALSE(rig.queue.wanted("square.svg", 104));
+  EXPECT_EQ(rig.target.rasterCount(), 1u);
+}
+
+TEST(Ahead, ADrawingTheQueueIsStillMakingIsTakenFromIt) {
+  AheadRig rig;
+  rig.painter.expect({{"flag.svg", 300, 300}});
+  // Drawn at once, made or not: the frame gets it from the queue (or makes it itself) and shows it.
+  rig.painter.begin(640, 360, 36, Color{});
+  rig.painter.image("flag.svg", 300, 300, Quad::rect(0, 0, 300, 300), Color{});
+  rig.painter.end();
+  EXPECT_TRUE(rig.painter.hasRaster("flag.svg", 300));
+  EXPECT_FALSE(rig.queue.wanted("flag.svg", 300));
+  EXPECT_GT(rig.target.pixels().at(150, 150).a, 0);
+}
+
+}  // namespace
+}  // namespace loaf

@@ -83,11 +83,11 @@ void registerGameBehaviours(BehaviourRegistry& r) {
   r.behaviour<ButtonEffect>("ButtonEffect");
   r.behaviour<ScaleBtnEffect>("ScaleBtnEffect");
   r.behaviour<ParentalGate>("ParentalGate");
-  // The panels added at run time: the gate's card, the plop of a button that asks while it rests, and
-  // the grown-ups' corner's words on adding the game to the home screen (in a browser page).
+  // The panels added at run time: the gate's card, the "not yet" of a button that asks while it rests, and
+  // in a browser page the grown-ups' corner's word on keeping the game on the home screen.
   r.panel("parental_gate", "ParentalGate");
   r.panel("gate_not_yet");
-  r.panel("home_screen_hint", "ParentsText");
+  r.panel("home_screen_hint");
 
   // The front-end scenes.
   r.controller<script_1>("script_1");

@@ -543,9 +543,9 @@ TEST(RatingDialog, APageThatDoesNotOpenRatesNothingAndTheOfferStays) {
   const StoreSettings settings;
   SceneRig g(18, {.settingsFile = settings.file});
   std::vector<std::string> asked;
-  g.session->openUrl = [&asked](const std::string& url) {
+  g.session->openUrl = [&asked](const std::string& url, std::function<void(bool)> done) {
     asked.push_back(url);
-    return false;
+    done(false);
   };
   toSecondRun(g);
   g.run("tap star5\ntap rateNow");

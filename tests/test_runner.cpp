@@ -208,13 +208,10 @@ TEST(Runner, ABrokenPanelIsAFaultBeforeAnyoneNeedsIt) {
   for (const char* folder : {"scenes", "art", "sound"})
     std::filesystem::create_directory_symlink(std::string(LOAF_SOURCE_ASSETS) + "/" + folder, dir / folder);
   std::ofstream(dir / "panels" / "gate_not_yet.json") << R"({"objects": [{"name": "gateNotYet"}]})";
+  std::filesystem::copy_file(std::string(LOAF_SOURCE_ASSETS) + "/panels/home_screen_hint.json",
+                             dir / "panels" / "home_screen_hint.json");
   std::ofstream(dir / "panels" / "parental_gate.json")
       << R"({"objects": [{"name": "parentalGate", "ui": true}]})";
-  // The game's other panels as they are, so that the broken one is the only fault.
-  for (const auto& e : std::filesystem::directory_iterator(std::string(LOAF_SOURCE_ASSETS) + "/panels")) {
-    if (!std::filesystem::exists(dir / "panels" / e.path().filename()))
-      std::filesystem::create_symlink(e.path(), dir / "panels" / e.path().filename());
-  }
   for (const char* mode : {"--check-scenes", "--headless --until-time 1"}) {
     const Outcome r = loaf(mode, dir.string());
     EXPECT_EQ(r.status, 2) << mode << "\n" << r.out;

@@ -381,9 +381,9 @@ class Window : public ::testing::Test {
   }
   void TearDown() override { fs::remove(prefs); }
 
-  // Opens the window on a fixture scene, or on a scene of the game with its settings, at the given
-  // size; false (and the test skipped) when there is no video. Pages go to the stand-in, which records
-  // them, unless the test is about the system's own opener.
+  // Opens the window on a fixture scene, or on a scene of the game with its settings; false (and the
+  // test skipped) when there is no video. Pages go to the stand-in, which records them, unless the
+  // test is about the system's own opener.
   bool open(int scene, const std::string& shots = ".", const std::string& gameSettings = "",
             bool systemOpener = false, int width = 640, int height = 360) {
     WindowOptions o;
@@ -612,7 +612,13 @@ TEST_F(Window, TheSystemOpenerSaysWhetherThePageOpened) {
     }
     setenv("PATH", bin.path().c_str(), 1);
     ::testing::internal::CaptureStderr();
-    const bool opened = app.host().openUrl("https://example.org/store");
+    bool opened = false;
+    bool answered = false;
+    app.host().openUrl("https://example.org/store", [&](bool ok) {
+      opened = ok;
+      answered = true;
+    });
+    EXPECT_TRUE(answered);  // on the desktop the answer comes at once
     const std::string said = ::testing::internal::GetCapturedStderr();
     setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(opened, c.opened);

@@ -86,8 +86,11 @@ void SceneBehaviour::loadScene(int index) {
 
 void SceneBehaviour::openPage(const std::string& url, std::function<void()> opened) {
   Stage* s = &stage();
-  ParentalGate::ask(*this, [s, url, opened = std::move(opened)] {
-    if (s->openUrl(url) && opened) opened();
+  ParentalGate::ask(*this, [s, self = object(), url, opened = std::move(opened)] {
+    // In a browser page the answer may come frames later: by then this behaviour's scene may be gone.
+    s->openUrl(url, [s, self, opened](bool ok) {
+      if (ok && opened && s->alive(self)) opened();
+    });
   });
 }
 

@@ -397,14 +397,19 @@ int Stage::currentScene() const {
   return e_.currentScene();
 }
 
-bool Stage::openUrl(const std::string& url) {
+void Stage::openUrl(const std::string& url, std::function<void(bool opened)> done) {
   if (!isWebUrl(url)) {
     std::fprintf(stderr, "loaf: not opening \"%s\": only http and https addresses are opened\n", url.c_str());
-    return false;
+    if (done) done(false);
+    return;
   }
   e_.trace().emit("url", url);
   // Without a browser (headless, tests) the trace line is where the page went, and it counts as opened.
-  return !e_.services().openUrl || e_.services().openUrl(url);
+  if (!e_.services().openUrl) {
+    if (done) done(true);
+    return;
+  }
+  e_.services().openUrl(url, std::move(done));
 }
 
 void Stage::note(std::string_view event) {

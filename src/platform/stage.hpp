@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,7 +137,9 @@ class Stage {
   int currentScene() const;
   // Hands a page to the browser at once; true when it opened (the browser took it), false when it did
   // not (the system said why on stderr). The game opens pages through its parental gate (openPage).
-  bool openUrl(const std::string& url);
+  // `done` hears whether the page opened: at once on the desktop and headless, frames later in a browser
+  // page (inside the gesture of the next touch), or never if the page goes first.
+  void openUrl(const std::string& url, std::function<void(bool opened)> done);
   // A moment of the game's own worth a trace line ("gate open").
   void note(std::string_view event);
   // The languages the player's system prefers, best first.

@@ -44,7 +44,7 @@ struct EngineServices {
   const Settings* settings = nullptr;
   AudioOut* audio = nullptr;  // null: silence
   // The browser (the address already checked: http or https); true when the page opened.
-  std::function<bool(const std::string& url)> openUrl;
+  std::function<void(const std::string& url, std::function<void(bool opened)> done)> openUrl;
   // The languages the player's system prefers, best first ("de", "pt-BR", ...); empty: none known.
   std::vector<std::string> languages;
   // The game runs in a browser page that a parent could add to the home screen (and has not).

@@ -86,7 +86,14 @@ Session::Session(const SessionConfig& config, AudioOut* audio) {
   if (const char* env = std::getenv("LOAF_LANGUAGE"); env && *env) services.languages.emplace_back(env);
   for (const std::string& l : config.languages) services.languages.push_back(l);
   services.addToHomeScreen = config.addToHomeScreen;
-  services.openUrl = [this](const std::string& url) { return !openUrl || openUrl(url); };
+  services.openUrl = [this](const std::string& url, std::function<void(bool)> done) {
+    // Without a browser (headless, tests) the page counts as opened.
+    if (!openUrl) {
+      if (done) done(true);
+      return;
+    }
+    openUrl(url, std::move(done));
+  };
   engine_ = std::make_unique<Engine>(ec, registry_, services);
 }
 

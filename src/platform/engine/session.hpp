@@ -60,7 +60,7 @@ class Session {
   const BehaviourRegistry& registry() const { return registry_; }
   // Opens a page in the browser, true when it opened; unset, nothing is opened and every page counts
   // as opened (headless runs: the trace's "url" line is the record of it).
-  std::function<bool(const std::string&)> openUrl;
+  std::function<void(const std::string&, std::function<void(bool opened)>)> openUrl;
 
  private:
   Settings settings_;

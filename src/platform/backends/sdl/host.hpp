@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,8 +50,10 @@ class PlatformHost {
   virtual bool screenshot(const std::string& file, std::string& error) = 0;
   virtual void present() = 0;
   virtual AudioOut& audio() = 0;
-  // Hands the page to the system's browser; true when it opened, false (with a warning) when not.
-  virtual bool openUrl(const std::string& url) = 0;
+  // Hands a page to the system's browser; `done` learns whether it opened. On the desktop that is known
+  // at once; in a browser page only once the page may open it (inside the gesture of the touch that
+  // asked), so `done` may come frames later, or never if the page goes first.
+  virtual void openUrl(const std::string& url, std::function<void(bool opened)> done) = 0;
 };
 
 // Events queued by the test, a clock the test sets, a recording painter and a silent or given audio.
@@ -81,9 +84,9 @@ class NullHost : public PlatformHost {
   }
   void present() override { ++presents; }
   AudioOut& audio() override { return out ? *out : silence; }
-  bool openUrl(const std::string& url) override {
+  void openUrl(const std::string& url, std::function<void(bool)> done) override {
     urls.push_back(url);
-    return urlsOpen;
+    if (done) done(urlsOpen);
   }
 
   // Helpers for tests.
@@ -116,7 +119,7 @@ class NullHost : public PlatformHost {
   std::vector<Viewport> viewports;
   std::vector<std::string> screenshots;
   std::vector<std::string> urls;
-  bool urlsOpen = true;  // what openUrl answers
+  bool urlsOpen = true;  // whether the pages asked for open
   int presents = 0;
   int waits = 0;
 };

@@ -145,7 +145,10 @@ bool SdlApp::init(const WindowOptions& o, std::string& error, int& status) {
   const Viewport vp = fitViewport(w, h);
   if (vp.width != e.viewportWidth() || vp.height != e.viewportHeight()) e.setViewport(vp.width, vp.height);
   audio_->setMaster(session_->settings().volume, session_->settings().mute);
-  session_->openUrl = [this](const std::string& url) { return host_->openUrl(url); };
+  // A browser page learns whether a page opened only at the finger's lift: the answer may come frames later.
+  session_->openUrl = [this](const std::string& url, std::function<void(bool)> done) {
+    host_->openUrl(url, std::move(done));
+  };
   app_ = std::make_unique<App>(*host_, e, o.app);
   return true;
 }

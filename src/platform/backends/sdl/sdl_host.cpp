@@ -346,13 +346,18 @@ MixerAudio* SdlHost::mixer() {
   return audio_->mixer(true);
 }
 
-bool SdlHost::openUrl(const std::string& url) {
-  if (openUrl_) return openUrl_(url);
+void SdlHost::openUrl(const std::string& url, std::function<void(bool)> done) {
+  if (openUrl_) {
+    const bool stood = openUrl_(url);
+    if (done) done(stood);
+    return;
+  }
   std::string why;
   bool opened = false;
 #if defined(__EMSCRIPTEN__)
-  opened = openInBrowser(url);
-  if (!opened) why = "the browser did not open it";
+  // The page learns only inside the gesture of a touch whether the browser lets it open: `done` hears later.
+  openInPage(url, std::move(done));
+  return;
 #elif defined(__linux__)
   // xdg-open hands the page to the desktop's browser and ends, with a status other than 0 when it
   // could not (no browser, no desktop); SDL_OpenURL would not say. One still running after a second
@@ -392,7 +397,7 @@ bool SdlHost::openUrl(const std::string& url) {
 #endif
   if (!opened)
     std::fprintf(stderr, "loaf: warning: the page %s did not open: %s\n", url.c_str(), why.c_str());
-  return opened;
+  if (done) done(opened);
 }
 
 }  // namespace loaf

@@ -55,7 +55,7 @@ class SdlHost : public PlatformHost {
   bool screenshot(const std::string& file, std::string& error) override;
   void present() override;
   AudioOut& audio() override;
-  bool openUrl(const std::string& url) override;
+  void openUrl(const std::string& url, std::function<void(bool opened)> done) override;
 
   // Sound through SDL_mixer (waiting for the device to be opened), or nullptr when the game plays in
   // silence.

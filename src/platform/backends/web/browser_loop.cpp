@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/engine/engine.hpp"
 
@@ -24,6 +27,32 @@ struct BrowserGame {
 };
 
 std::unique_ptr<BrowserGame> game;
+
+// The pages asked for and not yet answered, by the number the page's script knows them by, and the
+// answers that came in between two frames.
+struct PageRequests {
+  int next = 1;
+  std::map<int, std::function<void(bool)>> waiting;
+  std::vector<std::pair<int, bool>> answers;
+};
+PageRequests& pages() {
+  static PageRequests requests;
+  return requests;
+}
+
+// The answers reach the game inside its own loop, never from inside a browser's event.
+void deliverPageAnswers() {
+  PageRequests& r = pages();
+  std::vector<std::pair<int, bool>> answers;
+  answers.swap(r.answers);
+  for (const auto& [id, opened] : answers) {
+    auto it = r.waiting.find(id);
+    if (it == r.waiting.end()) continue;
+    std::function<void(bool)> done = std::move(it->second);
+    r.waiting.erase(it);
+    if (done) done(opened);
+  }
+}
 
 // True when the file differs from what was seen last, and remembers what it is now.
 bool prefsChanged(BrowserGame& g) {
@@ -62,6 +91,7 @@ bool somethingBringsItBack() {
 
 void frame() {
   BrowserGame& g = *game;
+  deliverPageAnswers();
   if (g.app.app().paused() && !somethingBringsItBack()) return;
   const auto before = g.app.engine().clock().frame;
   const bool goesOn = g.app.frame();
@@ -85,8 +115,14 @@ void frame() {
 
 }  // namespace
 
-bool openInBrowser(const std::string& url) {
-  return EM_ASM_INT({ return Module.loafOpenPage(UTF8ToString($0)); }, url.c_str()) != 0;
+void openInPage(const std::string& url, std::function<void(bool)> done) {
+  PageRequests& r = pages();
+  const int id = r.next++;
+  r.waiting.emplace(id, [url, done = std::move(done)](bool opened) {
+    if (!opened) std::fprintf(stderr, "loaf: warning: the browser did not open %s\n", url.c_str());
+    if (done) done(opened);
+  });
+  EM_ASM({ Module.loafOpenPage(UTF8ToString($0), $1); }, url.c_str(), id);
 }
 
 bool pageInATab() {
@@ -153,6 +189,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void loaf_set_pref(const char* key, int value) {
 
 extern "C" EMSCRIPTEN_KEEPALIVE int loaf_get_pref(const char* key, int fallback) {
   return loaf::game ? loaf::game->app.engine().prefs().getInt(key, fallback) : fallback;
+}
+
+// The page's answer to openInPage: whether the browser opened the page (false: blocked, or no gesture
+// came to open it in).
+extern "C" EMSCRIPTEN_KEEPALIVE void loaf_page_opened(int id, int opened) {
+  loaf::pages().answers.emplace_back(id, opened != 0);
 }
 
 // The game clock in seconds, which the page's tests wait on rather than the wall clock.

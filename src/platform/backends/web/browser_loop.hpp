@@ -2,6 +2,7 @@
 // callback of the page, with the preferences kept in the browser's storage.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/backends/sdl/sdl_app.hpp"
@@ -11,12 +12,10 @@ namespace loaf {
 // Where the preferences live in the page's file system: a folder that page.js keeps in IndexedDB.
 std::string browserPrefsFile();
 
-// Opens a page in a new tab of the browser, inside the player's gesture: at once while the gesture of
-// the tap that asked is live (the game answers a tap at the finger's lift, inside that gesture); asked
-// while a finger is still down (a gate that passes under a held finger), the page opens at that
-// finger's lift, from inside its event, and counts as opened. False when the browser kept it from
-// opening (a blocked pop-up gives no window back), or no gesture is there to open it in.
-bool openInBrowser(const std::string& url);
+// Opens a page in a new tab when the browser allows it: at once while the player's gesture is still
+// live (a click, a finger just lifted), else at the finger's lift inside its gesture; `done` learns,
+// at the start of a later frame, whether the page opened or was blocked.
+void openInPage(const std::string& url, std::function<void(bool opened)> done);
 
 // The page is in a browser's tab, not yet added to the home screen (or installed).
 bool pageInATab();

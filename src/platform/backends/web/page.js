@@ -118,35 +118,33 @@ Module.arguments = [];
 
   // ---- Opening a page ----
   // A browser opens a new tab only inside a gesture of the player's. A finger's gesture is its lift,
-  // which is when the game answers a tap: the page opens at once, in the frame after the lift. Should
-  // the game ask while a finger is still down (a gate passed under a held finger), the page opens at
-  // that finger's lift, from inside its event, and counts as opened; asked with no gesture live and none
-  // coming, it is not opened.
+  // but the parental gate may pass while the finger is still down: the page then opens at that lift,
+  // from inside its event. Asked with no gesture coming, the page is reported as not opened.
   var touching = {};  // the fingers and pens down now, by pointer id
   var pending = null;
   var openedNow = false;
   function touchesDown() { for (var id in touching) return true; return false; }
-  function openNow(url) {
+  function answerPage(id, opened) { Module._loaf_page_opened(id, opened ? 1 : 0); }
+  function openNow(url, id) {
     var tab = null;
     try { tab = window.open(url, '_blank'); } catch (e) {}
     if (tab) {
       try { tab.opener = null; } catch (e) {}
     }
     openedNow = true;
-    return !!tab;
+    answerPage(id, !!tab);
   }
-  Module.loafOpenPage = function (url) {
+  Module.loafOpenPage = function (url, id) {
     var live = navigator.userActivation ? navigator.userActivation.isActive : !touchesDown();
-    if (live) return openNow(url) ? 1 : 0;
-    if (!touchesDown()) return 0;
-    pending = url;
-    return 1;
+    if (live) {
+      openNow(url, id);
+    } else if (touchesDown()) {
+      if (pending) answerPage(pending.id, false);
+      pending = { url: url, id: id };
+    } else {
+      answerPage(id, false);
+    }
   };
-  function openPending() {
-    var url = pending;
-    pending = null;
-    if (!openNow(url)) console.warn('Field to Loaf: the browser did not open ' + url + ' at the finger\'s lift');
-  }
 
   // ---- The whole screen ----
   // Asked for on a finger's lift (a press is no gesture yet), once the game has taken the lift in (the
@@ -200,7 +198,9 @@ Module.arguments = [];
     delete touching[e.pointerId];
     wakeSound();
     if (pending) {
-      openPending();
+      var p = pending;
+      pending = null;
+      openNow(p.url, p.id);
       return;
     }
     if (canAskScreen()) screenDue = true;
@@ -208,7 +208,7 @@ Module.arguments = [];
   window.addEventListener('pointercancel', function (e) {
     delete touching[e.pointerId];
     if (pending && !touchesDown()) {
-      console.warn('Field to Loaf: the touch was cancelled, so ' + pending + ' was not opened');
+      answerPage(pending.id, false);
       pending = null;
     }
   }, { capture: true, passive: true });

@@ -488,9 +488,14 @@ test('once loaded, the page plays offline', limit, async () => {
   await context.close();
 });
 
-test('a new build is found at a start, the parent told, and taken at the next start without fetching what did not change', limit, async () => {
+test('a new build is found at a start, the parent told, and taken at the next start without fetching what did not change', limit, async (t) => {
   // The site in a folder of its own, so a new build can be put in its place.
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'loaf-site-'));
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'loaf-out-'));
+  t.after(() => {
+    fs.rmSync(folder, { recursive: true, force: true });
+    fs.rmSync(work, { recursive: true, force: true });
+  });
   fs.cpSync(site, folder, { recursive: true });
   const host = await serve(folder);
   const context = await browser.newContext(desktop);
@@ -500,7 +505,6 @@ test('a new build is found at a start, the parent told, and taken at the next st
   const first = await game.probe('document.querySelector("script[src*=index]").src');
 
   // The new build: only the game's code changed.
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'loaf-out-'));
   fs.cpSync(emscriptenOut, work, { recursive: true });
   fs.appendFileSync(path.join(work, 'index.js'), '\n// another build\n');
   const next = path.join(work, 'site');
@@ -530,8 +534,6 @@ test('a new build is found at a start, the parent told, and taken at the next st
   await game.until('caches.keys().then((k) => k.length === 1)', 'the old build\'s files dropped');
   assert.deepEqual(game.problems, []);
   await context.close();
-  fs.rmSync(folder, { recursive: true, force: true });
-  fs.rmSync(work, { recursive: true, force: true });
 });
 
 test('a first load that fails says so to a parent and tries again; without storage the game plays and says so once', limit, async () => {

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "frame/game.hpp"
+#include "game.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/scene_file.hpp"
 

@@ -1,11 +1,13 @@
-// Loading a scene: parsing and checking a 500-object scene file, and building it into the world.
+// Loading a scene: parsing and checking a 500-object scene file, and building it into the world; the
+// checks every load from a file makes (the scene and the panels the game adds at run time).
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "frame/game.hpp"
+#include "game.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/engine/scene_check.hpp"
 #include "platform/engine/scene_file.hpp"
 
 namespace {
@@ -46,5 +48,30 @@ void BM_LoadScene500(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadScene500)->Unit(benchmark::kMicrosecond);
+
+// The title from its file, as the game loads it: read, checked (with the panels) and built.
+void BM_LoadTitleFromFile(benchmark::State& state) {
+  loaf::BehaviourRegistry registry;
+  loaf::registerGameBehaviours(registry);
+  loaf::EngineConfig config;
+  config.assetsDir = LOAF_SOURCE_ASSETS;
+  loaf::Engine engine(config, registry, loaf::EngineServices{});
+  for (auto _ : state) {
+    const bool ok = engine.loadNow(0);
+    benchmark::DoNotOptimize(ok);
+  }
+}
+BENCHMARK(BM_LoadTitleFromFile)->Unit(benchmark::kMicrosecond);
+
+// The panels' share of that: each declared panel read, checked and added to a world of its own.
+void BM_CheckPanels(benchmark::State& state) {
+  loaf::BehaviourRegistry registry;
+  loaf::registerGameBehaviours(registry);
+  for (auto _ : state) {
+    const auto faults = loaf::checkPanels(registry, LOAF_SOURCE_ASSETS);
+    benchmark::DoNotOptimize(faults.data());
+  }
+}
+BENCHMARK(BM_CheckPanels)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

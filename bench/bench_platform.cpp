@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/game.hpp"
-#include "platform/draw.hpp"
+#include "game.hpp"
+#include "platform/backends/sdl/art.hpp"
+#include "platform/backends/sdl/software_target.hpp"
+#include "platform/engine/draw.hpp"
 #include "platform/engine/engine.hpp"
-#include "platform/sdl/art.hpp"
-#include "platform/sdl/software_target.hpp"
 
 namespace loaf {
 namespace {

@@ -1,16 +1,19 @@
 // Field to Loaf: one executable that plays in a window, or headless for scenarios and checks.
 #include <cstdio>
 
-#include "frame/game.hpp"
-#include "frame/scene_check.hpp"
+#include "game.hpp"
+#include "platform/backends/headless/headless_main.hpp"
+#include "platform/backends/sdl/sdl_main.hpp"
 #include "platform/cli.hpp"
-#include "platform/headless/headless_main.hpp"
-#include "platform/renderer.hpp"
-#include "platform/session.hpp"
+#include "platform/engine/scene_check.hpp"
+#include "platform/engine/session.hpp"
 
 int main(int argc, char** argv) {
+  // The game's registration, read here for its scene table.
+  loaf::BehaviourRegistry game;
+  loaf::registerGameBehaviours(game);
   loaf::Options options;
-  const std::string problem = loaf::parseOptions(argc, argv, options);
+  const std::string problem = loaf::parseOptions(argc, argv, options, game.scenes);
   if (!problem.empty()) {
     std::fprintf(stderr, "loaf: %s\n%s", problem.c_str(), loaf::usageText());
     return 2;
@@ -20,7 +23,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.checkScenes) {
-    const auto faults = loaf::checkScenes(loaf::findAssetsDir(argv[0]));
+    const auto faults = loaf::checkScenes(loaf::findAssetsDir(argv[0]), loaf::registerGameBehaviours);
     for (const auto& f : faults) std::printf("%s\n", f.message.c_str());
     return faults.empty() ? 0 : 2;
   }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/game.hpp"
 #include "frame/scene_behaviour.hpp"
+#include "game.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace loaf::testing {

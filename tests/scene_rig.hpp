@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/game.hpp"
 #include "frame/game_manager.hpp"
-#include "platform/headless/scenario.hpp"
-#include "platform/session.hpp"
+#include "game.hpp"
+#include "platform/backends/headless/scenario.hpp"
+#include "platform/engine/session.hpp"
 
 namespace loaf::testing {
 
@@ -28,11 +28,13 @@ struct RigOptions {
   std::string settingsFile{};                  // empty: the built-in defaults
   std::string ads = "none";
   std::uint32_t seed = 1;
+  std::optional<std::uint32_t> secretSeed{};  // absent: `seed`
   int fps = 60;
   std::function<void(BehaviourRegistry&)> extraBehaviours = {};  // test behaviours beside the game's
   bool faultsExpected = false;           // tests of the faults themselves: kept in `faults`, not failures
   std::string prefsFile{};               // empty: in memory only
   std::vector<std::string> languages{};  // the system's preferred languages
+  bool addToHomeScreen = false;          // a browser page that could be added to the home screen
   AudioOut* audio = nullptr;             // null: silence
 };
 
@@ -46,9 +48,11 @@ class SceneRig {
     config.settingsFile = options.settingsFile;
     config.ads = options.ads;
     config.seed = options.seed;
+    config.secretSeed = options.secretSeed;
     config.fps = options.fps;
     config.prefsFile = options.prefsFile;
     config.languages = options.languages;
+    config.addToHomeScreen = options.addToHomeScreen;
     session = std::make_unique<Session>(config, options.audio);
     Engine& engine = session->engine();
     engine.onFault = [this, expected = options.faultsExpected](const std::string& message) {

@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/draw.hpp"
+#include "platform/engine/draw.hpp"
 #include "platform/engine/scene_drawings.hpp"
-#include "platform/headless/autoplay.hpp"
-#include "platform/sdl/art.hpp"
-#include "platform/sdl/sdl_painter.hpp"
-#include "platform/sdl/software_target.hpp"
+#include "platform/backends/headless/autoplay.hpp"
+#include "platform/backends/sdl/art.hpp"
+#include "platform/backends/sdl/sdl_painter.hpp"
+#include "platform/backends/sdl/software_target.hpp"
 #include "platform/services/ad_service.hpp"
 #include "scene_rig.hpp"
 #include "temp_dir.hpp"

@@ -8,9 +8,9 @@
 
 #include "engine_fixture.hpp"
 #include "frame/parents_choices.hpp"
-#include "frame/scene_check.hpp"
-#include "platform/draw.hpp"
 #include "platform/engine/answers.hpp"
+#include "platform/engine/draw.hpp"
+#include "platform/engine/scene_check.hpp"
 #include "platform/engine/scene_file.hpp"
 #include "scene_rig.hpp"
 
@@ -170,8 +170,9 @@ TEST(Toys, NeverTakeATapMeantForALiveControlAndStayStillUnderAPanel) {
   // The parental gate's card and its shade over the whole screen.
   ASSERT_TRUE(b.e().spawn("parental_gate").valid());
   b.frames(1);
-  b.tapAt({2, 0, 0});
-  b.tapAt({-3, 0, 0});
+  // On the card clear of its keys, and on the shade beside the card.
+  b.tapAt({2, 1.2f, 0});
+  b.tapAt({5.8f, 0, 0});
   EXPECT_FALSE(b.traced("toy truck"));
   for (int f = 0; f < 20; ++f) {
     b.frames(1);
@@ -382,7 +383,8 @@ TEST(GoodDrops, PlopInTheFrameOfTheDrop) {
   const auto plop = std::find_if(audio.played.begin(), audio.played.end(),
                                  [](const auto& p) { return p.second == "plop.wav"; });
   ASSERT_NE(plop, audio.played.end());
-  EXPECT_NEAR(static_cast<double>(plop->first) / 60.0, g.timeOf(*step), 1e-6);
+  // The trace's times have three decimals.
+  EXPECT_NEAR(static_cast<double>(plop->first) / 60.0, g.timeOf(*step), 5e-4);
 }
 
 }  // namespace

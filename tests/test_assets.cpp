@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/art.hpp"
-#include "platform/sdl/mixer_audio.hpp"
+#include "platform/backends/sdl/art.hpp"
+#include "platform/backends/sdl/mixer_audio.hpp"
 
 namespace loaf {
 namespace {

@@ -2,15 +2,19 @@
 // through real taps and drags, checked against the trace and against where things end up on screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "platform/headless/autoplay.hpp"
+#include "platform/backends/headless/autoplay.hpp"
+#include "platform/engine/backend.hpp"
 #include "scene_rig.hpp"
+#include "scenes/bakery/sounds.hpp"
 #include "temp_dir.hpp"
 
 namespace loaf {
@@ -186,6 +190,27 @@ TEST(MixingScene, WheelFourEmptiesTheBowl) {
   EXPECT_GT(g.scale("floorLayer").y, 0.01);
   g.run("wait 0.2");
   EXPECT_NEAR(g.scale("floorLayer").y, 0, 1e-5);
+}
+
+// What a parent sees when the next button shows: the dough where the flour was, and the jug and the
+// bottle standing upright again where they waited.
+TEST(MixingScene, ItEndsWithDoughInTheBowlAndBothVesselsUprightAtHome) {
+  SceneRig g(13);
+  const Vec3 jugHome = g.pos("water");
+  const Vec3 oilHome = g.pos("oil");
+  g.at(0.5);
+  for (const MixingStage& s : kMixing) tapAndWaitFor(g, s.tap, s.then);
+  ASSERT_TRUE(g.waitFor("button nextButton on", 2.1));
+  EXPECT_NEAR(g.scale("doughLayer").y, 1, 1e-5);
+  const Rect bowl = g.bounds("bowl");
+  const Rect dough = g.bounds("doughLayer");
+  EXPECT_GT(dough.min.x, bowl.min.x);
+  EXPECT_LT(dough.max.x, bowl.max.x);
+  for (const auto& [vessel, home] : {std::pair{"water", jugHome}, std::pair{"oil", oilHome}}) {
+    EXPECT_NEAR(rotationOf(g, vessel), 0, 1e-4) << vessel;
+    EXPECT_NEAR(g.pos(vessel).x, home.x, 1e-4) << vessel;
+    EXPECT_NEAR(g.pos(vessel).y, home.y, 1e-4) << vessel;
+  }
 }
 
 // --- Scene 14, the dough conveyor ----------------------------------------------------------------
@@ -496,9 +521,10 @@ TEST(RatingDialog, RateRecordsItAndOpensTheStorePageAndNoLaterPassOffersItAgain)
   SceneRig g(18, {.settingsFile = settings.file});
   toSecondRun(g);
   g.run("tap star5\ntap rateNow");
+  // Recorded once the page has opened.
   EXPECT_EQ(
       g.after("step rateMenu Rate", 2),
-      (std::vector<std::string>{"pref IsRated 1", "url https://store.example/app?id=org.example.loaf"}));
+      (std::vector<std::string>{"url https://store.example/app?id=org.example.loaf", "pref IsRated 1"}));
   EXPECT_TRUE(panelOpen(g));  // closing it is the close control's job
   g.run("tap rateClose");
   EXPECT_FALSE(panelOpen(g));
@@ -509,6 +535,27 @@ TEST(RatingDialog, RateRecordsItAndOpensTheStorePageAndNoLaterPassOffersItAgain)
   toSecondRun(g);
   ASSERT_TRUE(g.waitFor("frame bread2 breadpack", 1.1));
   EXPECT_FALSE(g.indexOf("active ratingPanel on", from));
+}
+
+// A store page that does not open (no browser, a blocked pop-up) rates nothing: nobody rated, so the
+// offer stays.
+TEST(RatingDialog, APageThatDoesNotOpenRatesNothingAndTheOfferStays) {
+  const StoreSettings settings;
+  SceneRig g(18, {.settingsFile = settings.file});
+  std::vector<std::string> asked;
+  g.session->openUrl = [&asked](const std::string& url, std::function<void(bool)> done) {
+    asked.push_back(url);
+    done(false);
+  };
+  toSecondRun(g);
+  g.run("tap star5\ntap rateNow");
+  EXPECT_EQ(asked, std::vector<std::string>{"https://store.example/app?id=org.example.loaf"});
+  EXPECT_FALSE(g.anyStartingWith("pref IsRated 1"));
+  EXPECT_EQ(g.stage().prefs().getInt("IsRated", -1), 0);
+  EXPECT_TRUE(panelOpen(g));
+  g.run("tap rateClose\nload 18\nwait 0.05");
+  toSecondRun(g);
+  EXPECT_TRUE(panelOpen(g));
 }
 
 TEST(RatingDialog, ClosedWithoutRatingItIsOfferedOnTheNextPass) {
@@ -690,6 +737,155 @@ TEST(BakeryChapter, APlayerWhoOnlySeesTheScreenGetsThroughIt) {
   EXPECT_EQ(r.scenes, 9);
   EXPECT_TRUE(g.has("active ratingPanel on"));
   EXPECT_TRUE(g.has("active ratingPanel off"));
+}
+
+// --- What the screen shows: the banner's strip and the 4:3 area --------------------------------------
+
+// The banner covers the top 1.1 units of the 10 the camera shows while it can show.
+constexpr float kBannerStripBottom = 5.0f - 1.1f;
+// What every screen shape shows: the 4:3 screen's half width.
+constexpr float kFourThreeHalfWidth = 6.6f;
+
+// The object and every active descendant that draws a sprite the player can see.
+std::vector<SceneObject> drawnParts(SceneRig& g, SceneObject root) {
+  std::vector<SceneObject> out;
+  std::vector<SceneObject> todo{root};
+  while (!todo.empty()) {
+    const SceneObject h = todo.back();
+    todo.pop_back();
+    const Object* o = g.e().world().get(h);
+    if (!o || !g.e().world().activeInHierarchy(h)) continue;
+    if (o->sprite && o->sprite->color.a > 0.01f) out.push_back(h);
+    todo.insert(todo.end(), o->children.begin(), o->children.end());
+  }
+  return out;
+}
+
+// Everything that lies under the banner's strip and matters: live controls with their markers, the drop
+// zone, and where a playing emitter starts its particles.
+std::vector<std::string> underTheBanner(SceneRig& g) {
+  std::vector<std::string> out;
+  const World& world = g.e().world();
+  for (const SceneObject h : world.all()) {
+    const Object* o = world.get(h);
+    if (!world.activeInHierarchy(h)) continue;
+    if ((o->button && o->button->enabled) || o->name == "rect1") {
+      for (const SceneObject part : drawnParts(g, h)) {
+        if (world.bounds(part).max.y > kBannerStripBottom) out.push_back(world.get(part)->name);
+      }
+      if (world.hitRect(h).max.y > kBannerStripBottom) out.push_back(o->name + " (its hit area)");
+    }
+    if (o->emitter && o->emitter->playing &&
+        world.worldPosition(h).y + o->emitter->desc.areaHeight / 2 > kBannerStripBottom)
+      out.push_back(o->name + " (its particles' start)");
+  }
+  return out;
+}
+
+TEST(DoughConveyor, NothingThatMattersLiesUnderTheBannersStrip) {
+  SceneRig g(14);
+  // Each moment a control goes live, and the celebration's burst.
+  const char* moments[] = {
+      "wait 0.5",
+      "tap btnWheel1\nuntil 2 button btnWheel2 on",
+      "tap btnWheel2\nuntil 4 button btnWheel2 on",
+      "tap btnWheel2\nuntil 4 button btnWheel2 on",
+      "tap btnWheel2\nuntil 4 particles.play taskparticles\nwait 0.02",
+      "until 3 button nextButton on",
+  };
+  for (const char* m : moments) {
+    SCOPED_TRACE(m);
+    g.run(m);
+    EXPECT_EQ(underTheBanner(g), std::vector<std::string>{});
+  }
+}
+
+struct BakeryScene {
+  int scene;
+  const char* controller;
+};
+
+constexpr BakeryScene kBakeryScenes[] = {{13, "Script_14"}, {14, "Script_15"}, {15, "Script_16"},
+                                         {16, "Script_17"}, {17, "Script_18"}, {18, "Script_19"},
+                                         {19, "Script_20"}};
+
+struct Shape {
+  int width, height;
+};
+
+constexpr Shape kShapes[] = {{1024, 768}, {1280, 720}, {1680, 720}};
+
+// At each scene's end, on every screen shape, everything its controller names (and the next button)
+// is drawn inside the 4:3 area: the finished things stay in view.
+TEST(BakeryChapter, EveryActorEndsInsideTheFourThreeAreaOnEveryShape) {
+  for (const Shape& shape : kShapes) {
+    for (const BakeryScene& b : kBakeryScenes) {
+      SCOPED_TRACE("scene " + std::to_string(b.scene) + " at " + std::to_string(shape.width) + "x" +
+                   std::to_string(shape.height));
+      SceneRig g(b.scene);
+      g.e().setViewport(shape.width, shape.height);
+      g.run("pref IsRated 1");
+      g.run(playThrough(b.scene));
+      ASSERT_TRUE(g.waitFor("button nextButton on", 8));
+      const BehaviourType* type = g.e().registry().find(b.controller);
+      ASSERT_NE(type, nullptr);
+      std::vector<std::string> names = type->needsNames;
+      names.push_back("nextButton");
+      for (const std::string& name : names) {
+        for (const SceneObject part : drawnParts(g, g.find(name))) {
+          const Rect r = g.e().world().bounds(part);
+          EXPECT_GE(r.min.x, -kFourThreeHalfWidth) << name << ": " << g.e().world().get(part)->name;
+          EXPECT_LE(r.max.x, kFourThreeHalfWidth) << name << ": " << g.e().world().get(part)->name;
+        }
+      }
+    }
+  }
+}
+
+// --- Every action is heard at once --------------------------------------------------------------------
+
+// Every sound start, with the frame it was asked for in.
+struct Ear : AudioOut {
+  const Engine* engine = nullptr;
+  std::vector<std::pair<std::uint64_t, std::string>> starts;
+  void play(std::uint64_t, const SoundDesc& s) override {
+    if (engine && !s.music) starts.emplace_back(engine->platformFrames(), s.clip);
+  }
+  void stop(std::uint64_t) override {}
+  void pauseAll() override {}
+  void resumeAll() override {}
+};
+
+// A tap on a live control, or a good drop, starts a sound in its own frame, in every scene of the chapter.
+TEST(BakeryChapter, EveryLiveTapAndEveryDropIsHeardInItsFrame) {
+  for (const BakeryScene& b : kBakeryScenes) {
+    SCOPED_TRACE("scene " + std::to_string(b.scene));
+    Ear ear;
+    SceneRig g(b.scene, {.audio = &ear});
+    ear.engine = &g.e();
+    g.run("pref IsRated 1");
+    g.run(playThrough(b.scene));
+    int actions = 0;
+    for (std::size_t i = 0; i < g.lines.size(); ++i) {
+      const std::string ev = g.event(i);
+      const bool liveTap = ev.rfind("tap ", 0) == 0 && ev.find(" ignored") == std::string::npos;
+      const bool drop = ev == "step scene_20 placeBread";
+      if (!liveTap && !drop) continue;
+      ++actions;
+      const bool heard = std::any_of(ear.starts.begin(), ear.starts.end(),
+                                     [&](const auto& s) { return s.first == g.platformFrameOf[i]; });
+      EXPECT_TRUE(heard) << ev << " at " << g.timeOf(i);
+    }
+    EXPECT_GE(actions, 3);
+  }
+}
+
+// The sounds the bakery's controllers play by name are shipped.
+TEST(BakeryChapter, EverySoundItPlaysIsThere) {
+  for (const char* clip : bakery::kAllSounds) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(LOAF_SOURCE_ASSETS) / "sound" / clip))
+        << clip;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Carrying things: a tiny scene with one draggable object, a place for it ("rect1", x 2 to 4, y -1 to 1)
-// and a controller that hears the drop, loaded under the index of each scene that has a place (and of one
-// that has none). The finger is driven through the engine's normal input path, and in the window loop by
-// a mouse and by fingers.
+// and a controller that hears the drop and carries as the game's controller of that scene declares, loaded
+// under the index of each scene that has a place (and of one that has none). The finger is driven through the
+// engine's normal input path, and in the window loop by a mouse and by fingers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "frame/game.hpp"
 #include "frame/scene_table.hpp"
+#include "game.hpp"
 #include "interaction/drag.hpp"
+#include "platform/backends/headless/scenario.hpp"
+#include "platform/backends/sdl/app.hpp"
+#include "platform/backends/sdl/host.hpp"
 #include "platform/engine/engine.hpp"
-#include "platform/headless/scenario.hpp"
-#include "platform/sdl/app.hpp"
-#include "platform/sdl/host.hpp"
+#include "platform/engine/scene_check.hpp"
 
 namespace loaf {
 namespace {
@@ -61,12 +62,31 @@ class Deaf : public SceneBehaviour {
   static inline const Needs needs{.names = {"rect1", "ind1"}, .uses = {&Drag::needs}};
 };
 
+// The game's controller of a scene, as the game registers it.
+const BehaviourType& gameController(int scene) {
+  static const BehaviourRegistry game = [] {
+    BehaviourRegistry reg;
+    registerGameBehaviours(reg);
+    return reg;
+  }();
+  return *game.find(kScenes[static_cast<std::size_t>(scene)].controller);
+}
+
+// The stand-in for scene `scene`: one that carries as the scene's own controller declares, where it does.
+std::string receiverFor(int scene) {
+  return gameController(scene).carry.declared() ? "CarriesAs" + std::to_string(scene) : "Receiver";
+}
+
 BehaviourRegistry& registry() {
   static BehaviourRegistry r = [] {
     BehaviourRegistry reg;
     registerGameBehaviours(reg);
     reg.controller<Receiver>("Receiver");
-    reg.controller<Deaf>("Deaf");
+    for (const SceneEntry& e : kScenes) {
+      if (const Carrying& carry = gameController(e.index).carry; carry.declared())
+        reg.controller<Receiver>(receiverFor(e.index), Needs{.carry = carry});
+    }
+    reg.controller<Deaf>("Deaf", Needs{.carry = gameController(8).carry});
     return reg;
   }();
   return r;
@@ -75,10 +95,11 @@ BehaviourRegistry& registry() {
 // The tiny scene: the carried object (named `name`, 1 x 1, at `at`, with `behaviours`), the place, both
 // indicators, the sounds.
 std::string fixture(int scene, const std::string& name = "carried", const std::string& at = "[-3, 0]",
-                    const std::string& controller = "Receiver",
+                    const std::string& controller = "",
                     const std::string& behaviours = R"({"type": "Drag"})") {
   const std::string head = "{\"objects\": [\n  {\"name\": \"" + controllerObjectName(scene) +
-                           "\", \"behaviours\": [{\"type\": \"" + controller + "\"}]},\n";
+                           "\", \"behaviours\": [{\"type\": \"" +
+                           (controller.empty() ? receiverFor(scene) : controller) + "\"}]},\n";
   const std::string carried = "  {\"name\": \"" + name + "\", \"position\": " + at +
                               ", \"sprite\": {\"art\": \"tyre.svg\", \"size\": [1, 1], \"order\": 1}, "
                               "\"collider\": {}, \"behaviours\": [" +
@@ -144,6 +165,11 @@ TEST(Drag, TheObjectFollowsTheFingerWithItsGripAndGoesBackWhenLetGo) {
   EXPECT_NEAR(g.at("carried").x, -0.25, 1e-4);
   EXPECT_NEAR(g.at("carried").y, 1.75, 1e-4);
   EXPECT_NEAR(g.at("carried").z, 0.5, 1e-4) << "carrying keeps the depth";
+  // Drag in a scene whose controller declares no carrying is a slip, said at once.
+  ASSERT_EQ(g.faults.size(), 1u);
+  EXPECT_NE(g.faults[0].find("Drag on \"carried\": the scene's controller declares no carrying"),
+            std::string::npos)
+      << g.faults[0];
   // Over the place: in a scene without one, nothing is dropped.
   g.run("move 3.25 0.25\nwait 0.1");
   EXPECT_NEAR(g.at("carried").x, 3, 1e-4);
@@ -286,7 +312,7 @@ TEST(Drag, APressAndReleaseWithoutMovingKeepsXAndYAndPutsTheDepthAtZero) {
 // A child may hold the object before it can be carried. Drag arriving under that finger takes over only
 // from the next press: the object neither jumps to the finger nor goes to where another object was pressed.
 TEST(Drag, AFingerAlreadyDownWhenDragArrivesCarriesNothingUntilItPressesAgain) {
-  Rig g(8, fixture(8, "carried", "[-3, 0]", "Receiver", ""));
+  Rig g(8, fixture(8, "carried", "[-3, 0]", "", ""));
   Drag::setPosOnUP = {6, 4};
   g.run("press -2.5 0.25\nwait 0.05");
   g.engine->stage().attach(g.engine->world().findAny("carried"), "Drag");
@@ -300,7 +326,7 @@ TEST(Drag, AFingerAlreadyDownWhenDragArrivesCarriesNothingUntilItPressesAgain) {
 }
 
 TEST(Drag, ThePulseStaysPausedAfterADropWhileTheControllersTweensRun) {
-  Rig g(8, fixture(8, "carried", "[-3, 0]", "Receiver", R"({"type": "Drag"}, {"type": "ScaleBtnEffect"})"));
+  Rig g(8, fixture(8, "carried", "[-3, 0]", "", R"({"type": "Drag"}, {"type": "ScaleBtnEffect"})"));
   g.run("wait 0.3");
   const float pulsing = g.engine->stage().getLocalScale(g.engine->world().findAny("carried")).x;
   EXPECT_GT(pulsing, 1.0f);
@@ -318,6 +344,38 @@ TEST(Drag, AControllerWithoutTheStepIsReported) {
   g.run("press -3 0\nmove 2.5 0\nwait 0.05");
   ASSERT_EQ(g.faults.size(), 1u);
   EXPECT_NE(g.faults[0].find("placeStack"), std::string::npos) << g.faults[0];
+}
+
+// The zone is a name the scene must hold, like any other its controller needs, and the drop must land on
+// a step the controller has: the scene check says so before anyone plays. The stand-ins take the place
+// of scene 8's controller here, under its name.
+TEST(Drag, ASceneThatCarriesMustHoldItsZoneAndItsControllerTheDropStep) {
+  const std::string controller(kScenes[8].controller);
+  auto checked = [&](bool deaf, const std::string& json) {
+    BehaviourRegistry reg;
+    registerGameBehaviours(reg);
+    if (deaf) {
+      reg.controller<Deaf>(controller, Needs{.carry = gameController(8).carry});
+    } else {
+      reg.controller<Receiver>(controller, Needs{.carry = gameController(8).carry});
+    }
+    std::string text = json;
+    const std::string stand = "\"type\": \"" + receiverFor(8) + "\"";
+    text.replace(text.find(stand), stand.size(), "\"type\": \"" + controller + "\"");
+    return checkSceneDesc(reg, LOAF_FIXTURES "/game", 8, parseSceneText(text, "drag.json"));
+  };
+  auto mentions = [](const std::vector<std::string>& faults, const std::string& text) {
+    for (const std::string& f : faults) {
+      if (f.find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  std::string noZone = fixture(8);
+  noZone.replace(noZone.find("\"rect1\""), 7, "\"rect2\"");
+  EXPECT_TRUE(mentions(checked(false, noZone), "needs an object named \"rect1\""));
+  EXPECT_TRUE(mentions(checked(true, fixture(8)), "carries to \"rect1\" but has no step \"placeStack\""));
+  const auto good = checked(false, fixture(8));
+  EXPECT_TRUE(good.empty()) << good.front();
 }
 
 // --- The three event lists --------------------------------------------------------------------------

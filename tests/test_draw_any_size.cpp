@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/draw.hpp"
+#include "platform/backends/sdl/software_target.hpp"
+#include "platform/engine/draw.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/registry.hpp"
-#include "platform/sdl/software_target.hpp"
 
 namespace loaf {
 namespace {
@@ -212,7 +212,7 @@ TEST(DrawAnySize, ABigSpriteShakesAsOrdinaryContent) {
   ASSERT_TRUE(rig.load(
       R"({"name": "wall", "rotation": 10, "sprite": {"art": "square.svg", "size": [40, 40], "color": [1, 0, 0, 1]}})"));
   const SceneObject wall = rig.engine->world().find("wall");
-  rig.engine->stage().tweenShakeScale(wall, Tween{.x = 0.5, .y = 0.5, .time = 1});
+  rig.engine->stage().tweenShakeScale(wall, ShakeTween{.x = 0.5, .y = 0.5, .time = 1});
   SoftwareTarget target(kWidth, kHeight, kAssets + "/art", "");
   ASSERT_TRUE(target.ok()) << target.error();
   SceneDrawer drawer;

@@ -190,7 +190,9 @@ TEST(Behaviours, EverythingASceneOwnsDiesWithIt) {
   testing::Probe* p = h.probeOn("grab");
   p->run("waiting");
   p->later(0.5);
-  h.stage().tweenMove(h.find("grab"), {.x = 3, .time = 2, .oncomplete = "hit"});
+  h.stage().tweenMove(
+      h.find("grab"),
+      {.x = 3, .time = 2, .oncomplete = &testing::Probe::hit, .oncompletetarget = h.find("grab")});
   h.frames(10);
   EXPECT_GT(h.e().tweens().size(), 0u);
   h.stage().loadScene(6);
@@ -203,6 +205,32 @@ TEST(Behaviours, EverythingASceneOwnsDiesWithIt) {
   EXPECT_EQ(h.e().tweens().size(), 0u);
   EXPECT_EQ(h.e().runner().runningCount(), 0u);
   EXPECT_EQ(h.e().runner().pendingCalls(), 0u);
+}
+
+// A completion goes to the scene's controller unless the request names another target, under the name
+// its step was registered with; the trace shows the request as written.
+TEST(Tweens, ACompletionCallsItsStepOnTheControllerOrOnItsTarget) {
+  struct Case {
+    bool toGrab;
+    const char* traced;
+    const char* called;
+  };
+  const Case cases[] = {
+      {false, "tween move low x=1 time=0.1 oncomplete=hit", "hit scene_6"},
+      {true, "tween move low x=1 time=0.1 oncomplete=hit oncompletetarget=grab", "hit grab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.traced);
+    EngineHarness h(kButtons, 5);
+    h.frames(1);
+    MoveTween req{.x = 1, .time = 0.1, .oncomplete = &testing::Probe::hit};
+    if (c.toGrab) req.oncompletetarget = h.find("grab");
+    h.stage().tweenMove(h.find("low"), req);
+    h.frames(10);
+    EXPECT_TRUE(h.traced(c.traced));
+    EXPECT_EQ(probeLog().events, std::vector<std::string>({"start scene_6", "start grab", c.called}));
+    EXPECT_TRUE(h.e().faults().empty());
+  }
 }
 
 TEST(World, FindPrefersActiveObjectsTagsSeeOnlyActiveOnesAndNamesAreCaseSensitive) {

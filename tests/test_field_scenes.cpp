@@ -197,6 +197,33 @@ TEST(TruckScenes, EveryTruckWaitsInViewAndDrivesClearOff) {
   }
 }
 
+// Every waiting truck stands whole inside the 4:3 area, and the two lanes lie apart, so that a truck
+// passing on the near lane hides no more than the far trucks' wheels.
+TEST(TruckScenes, TheWaitingTrucksStandWholeInViewAndTheLanesApart) {
+  for (const TruckScene& s : kTruckScenes) {
+    SCOPED_TRACE("scene " + std::to_string(s.scene));
+    Field g(s.scene);
+    g.at(0.25);
+    std::vector<Rect> bodies;
+    for (const std::string& truck : s.trucks) {
+      const std::string body = g.object(truck).sprite ? truck : truck + "_body";
+      const Rect r = g.bounds(body);
+      EXPECT_GT(r.min.x, -kHalf43) << truck;
+      EXPECT_LT(r.max.x, kHalf43) << truck;
+      bodies.push_back(r);
+    }
+    for (std::size_t a = 0; a < bodies.size(); ++a) {
+      for (std::size_t b = a + 1; b < bodies.size(); ++b) {
+        // Odd and even trucks wait on different lanes.
+        if ((b - a) % 2 == 0) continue;
+        const float overlap =
+            std::min(bodies[a].max.y, bodies[b].max.y) - std::max(bodies[a].min.y, bodies[b].min.y);
+        EXPECT_LT(overlap, 0.3f) << s.trucks[a] << " and " << s.trucks[b];
+      }
+    }
+  }
+}
+
 // --- Watering ------------------------------------------------------------------------------------
 
 struct WateringScene {
@@ -369,6 +396,170 @@ TEST(WheatScene, TheWheatGrowsByItselfAndTheNextButtonShowsAfterSixSeconds) {
   g.run("tap nextButton\nwait 0.1");
   EXPECT_TRUE(g.has("step scene_8 nextButton"));
   EXPECT_TRUE(g.has("load 8"));
+}
+
+// --- In view on every screen ----------------------------------------------------------------------
+
+// The banner's strip along the top while it can show: the camera's 10 units less 1.1.
+constexpr float kUnderBanner = 3.9f;
+
+// What a scene of this chapter (and the title, loading and end scenes around it) shows.
+struct Shown {
+  int scene;
+  double end;                       // seconds after the start with nothing left to happen, for scenes
+                                    // without a next button
+  std::vector<std::string> actors;  // what the child must see at the end
+};
+
+std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const std::vector<Shown>& shownScenes() {
+  static const std::vector<Shown> scenes{
+      {0, 1.1, {"title", "play", "rate_us", "privacy", "sun", "bird1", "bird2"}},
+      {1,
+       4.4,
+       {"truck", "seedling1", "seedling2", "seedling3", "loadingText", "dot1", "dot2", "dot3", "sun"}},
+      {2, 0, {"nextButton", "truck_button", "sun", "bird"}},
+      {3, 0, {"nextButton", "truck_button", "sun", "bird1", "bird2"}},
+      {4, 0, {"nextButton", "truck_button", "sun", "bird"}},
+      {5, 0, with(seedlingRoots(), {"nextButton", "water_button", "water3", "sun", "bird"})},
+      {6, 0,
+       with(with(names("b_root", 1, 12), names("sprout", 1, 12)),
+            {"nextButton", "water_button", "water3", "sun", "cloud", "bird1", "bird2"})},
+      {7, 0, with(names("wheat_", 1, 12), {"nextButton", "sun", "bird1", "bird2"})},
+      {20, 6.5, {"truck", "tyre1", "tyre2", "btnHome", "btnReload"}},
+  };
+  return scenes;
+}
+
+bool visible(Field& g, SceneObject o) {
+  const Object* obj = g.e().world().get(o);
+  return obj && g.e().world().activeInHierarchy(o) &&
+         ((obj->sprite && obj->sprite->color.a > 0) || (obj->text && obj->text->color.a > 0));
+}
+
+// Plays the scene to its end, calling `look` every frame.
+template <class Look>
+void playWatching(Field& g, const Shown& s, Look look) {
+  g.started();
+  if (s.end > 0) {
+    for (int guard = 0; g.now() < g.started() + s.end && guard < 60 * 60; ++guard) {
+      look();
+      g.frames(1);
+    }
+    return;
+  }
+  for (int guard = 0; !g.enabled("nextButton") && guard < 60 * 60; ++guard) {
+    look();
+    for (const char* control : {"truck_button", "water_button"}) {
+      if (g.find(control).valid() && g.enabled(control)) g.run(std::string("tap ") + control);
+    }
+    g.frames(1);
+  }
+  ASSERT_TRUE(g.enabled("nextButton"));
+}
+
+// Scenes 0 to 7 play under the banner: nothing live, no hint, no burst's start and nothing the child
+// watches in the sky lies in its strip at any moment. (The end scene has no banner.)
+TEST(InView, NothingThatMattersLiesUnderTheBannersStrip) {
+  for (const Shown& s : shownScenes()) {
+    if (s.scene > 7) continue;
+    SCOPED_TRACE("scene " + std::to_string(s.scene));
+    Field g(s.scene);
+    std::vector<std::string> faults;
+    auto note = [&](const std::string& what) {
+      if (std::find(faults.begin(), faults.end(), what) == faults.end()) faults.push_back(what);
+    };
+    playWatching(g, s, [&] {
+      for (SceneObject o : g.e().world().all()) {
+        const Object& obj = *g.e().world().get(o);
+        if (obj.ui || !g.e().world().activeInHierarchy(o)) continue;
+        const std::string& n = obj.name;
+        const bool live = obj.button && obj.button->enabled && visible(g, o);
+        const bool held = obj.collider && obj.collider->enabled;
+        const bool watched =
+            n == "hand" || n.rfind("sun", 0) == 0 || n.rfind("bird", 0) == 0 || n.rfind("cloud", 0) == 0;
+        if ((live || held || (watched && visible(g, o))) && g.bounds(n).max.y > kUnderBanner) note(n);
+        if (obj.emitter && obj.emitter->playing &&
+            g.pos(n).y + obj.emitter->desc.areaHeight / 2 > kUnderBanner) {
+          note(n + " (its burst)");
+        }
+      }
+    });
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+  }
+}
+
+struct Shape {
+  int width, height;
+};
+
+// Whatever the screen's shape, what the child must see ends inside the 4:3 area, on screen.
+TEST(InView, EveryActorEndsInsideTheNarrowestScreenOnEveryShape) {
+  for (const Shape shape : {Shape{1024, 768}, Shape{1280, 720}, Shape{1680, 720}}) {
+    for (const Shown& s : shownScenes()) {
+      SCOPED_TRACE("scene " + std::to_string(s.scene) + " at " + std::to_string(shape.width) + "x" +
+                   std::to_string(shape.height));
+      Field g(s.scene);
+      g.e().setViewport(shape.width, shape.height);
+      playWatching(g, s, [] {});
+      for (const std::string& actor : s.actors) {
+        const Rect r = g.bounds(actor);
+        EXPECT_TRUE(visible(g, g.find(actor))) << actor;
+        EXPECT_TRUE(r.min.x >= -kHalf43 && r.max.x <= kHalf43 && r.min.y >= -5 && r.max.y <= 5)
+            << actor << " " << r.min.x << ".." << r.max.x << ", " << r.min.y << ".." << r.max.y;
+        const Vec3 a = g.e().worldToScreen(r.min);
+        const Vec3 b = g.e().worldToScreen(r.max);
+        EXPECT_TRUE(a.x >= 0 && b.x <= static_cast<float>(shape.width) && b.y >= 0 &&
+                    a.y <= static_cast<float>(shape.height))
+            << actor << " off the screen";
+      }
+    }
+  }
+}
+
+// --- Toys --------------------------------------------------------------------------------------
+
+// A tap on what lies around the task answers at once, in the middle of the scene's script, and leaves
+// the control alone: one of each kind of toy the chapter places, where a child would find it.
+TEST(FieldToys, WhatLiesAroundTheTaskAnswersATap) {
+  struct Case {
+    int scene;
+    double at;
+    const char* toy;
+  };
+  const Case cases[] = {
+      {0, 1.2, "sun"},
+      {1, 1.0, "windmillSails"},
+      {2, 0.5, "scarecrow"},
+      {2, 0.5, "mole1"},
+      {2, 0.5, "truck_1"},
+      {3, 0.5, "barn"},
+      {3, 0.5, "hen1"},
+      {3, 0.5, "hay"},
+      {4, 0.5, "worm2"},
+      {4, 0.5, "truck2"},
+      {5, 0.5, "sprout5"},
+      {5, 0.5, "water"},
+      {6, 0.5, "sprout6"},
+      {7, 5.0, "wheat_6"},
+      {7, 1.0, "cloud2"},
+      {20, 6.5, "street_bakery"},
+      {20, 6.5, "street_house3"},
+      {20, 6.5, "truck"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("scene " + std::to_string(c.scene) + ", " + c.toy);
+    Field g(c.scene);
+    g.at(c.at);
+    const std::size_t from = g.lines.size();
+    g.run(std::string("tap ") + c.toy + "\nwait 0.1");
+    EXPECT_TRUE(g.indexOf(std::string("toy ") + c.toy, from));
+    EXPECT_FALSE(g.anyStartingWith("step ", from)) << "a toy's tap reached a control";
+  }
 }
 
 // --- The chapter ---------------------------------------------------------------------------------

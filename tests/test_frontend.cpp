@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/session.hpp"
 #include "platform/services/ad_service.hpp"
-#include "platform/session.hpp"
 #include "scene_rig.hpp"
 
 namespace loaf {
@@ -231,6 +231,40 @@ TEST(LoadingScene, TheDotsSettleInARowAfterTheWord) {
   }
 }
 
+// The truck brings what the coming chapter starts from, and which load it is changes nothing the
+// trace shows: every visit plays out the same.
+TEST(LoadingScene, TheTruckBringsWhatTheComingChapterStartsFrom) {
+  struct Visit {
+    int adCount;  // as the scene finds it
+    const char* load;
+  };
+  const Visit visits[] = {{0, "seedlingLoad"}, {1, "flourLoad"}, {2, "breadLoad"}};
+  std::vector<std::string> firstVisit;
+  for (const Visit& v : visits) {
+    SCOPED_TRACE(v.load);
+    Game g(1);
+    g.game().adCount = v.adCount;
+    const double start = g.started();
+    g.at(4.4);
+    const Rect truck = g.stage().getBounds(g.find("truck"));
+    for (const char* load : {"seedlingLoad", "flourLoad", "breadLoad"}) {
+      const Vec3 at = g.pos(load);
+      const bool onTheBed =
+          at.x > truck.min.x && at.x < truck.max.x && at.y > truck.min.y && at.y < truck.max.y;
+      EXPECT_EQ(onTheBed, std::string(load) == v.load) << load;
+      if (!onTheBed) {
+        EXPECT_LT(at.y, -10) << load << " in sight";
+      }
+    }
+    std::vector<std::string> events;
+    for (std::size_t i = 0; i < g.lines.size(); ++i) {
+      if (g.timeOf(i) >= start) events.push_back(g.event(i));
+    }
+    if (firstVisit.empty()) firstVisit = events;
+    EXPECT_EQ(events, firstVisit);
+  }
+}
+
 // --- End -----------------------------------------------------------------------------------------
 
 TEST(EndScene, ItsButtonsAreDeadForSixSecondsThenLeadHomeOrToAReplay) {
@@ -294,6 +328,67 @@ TEST(EndScene, TheTruckDrivesInFrontFirstAndStopsAtThreeSecondsWithItsTyres) {
   EXPECT_EQ(w.worldRotation(g.find("tyre1")).z, tyre1);
   EXPECT_EQ(w.worldRotation(g.find("tyre2")).z, tyre2);
   EXPECT_NEAR(g.pos("truck").x, -2.25, 1e-5);
+}
+
+// --- Heard at once ---------------------------------------------------------------------------------
+
+// What the game asks the speakers to start, with the frame it asked in.
+struct Ear : AudioOut {
+  const Engine* engine = nullptr;
+  std::vector<std::pair<std::uint64_t, std::string>> heard;
+  void play(std::uint64_t, const SoundDesc& s) override {
+    if (!s.music && engine) heard.emplace_back(engine->platformFrames(), s.clip);
+  }
+  void stop(std::uint64_t) override {}
+  void pauseAll() override {}
+  void resumeAll() override {}
+};
+
+struct Listened : testing::SceneRig {
+  Ear* ear;
+  Listened(int scene, Ear& e)
+      : SceneRig(scene, {.assetsDir = assets().string(),
+                         .settingsFile = (assets() / "settings.json").string(),
+                         .audio = &e}),
+        ear(&e) {
+    e.engine = &session->engine();
+  }
+  // The clip the speakers were asked to start in the frame of the first line equal to `line`.
+  std::string heardWith(const std::string& line) {
+    const auto i = indexOf(line);
+    if (!i) return "no \"" + line + "\"";
+    for (const auto& [frame, clip] : ear->heard) {
+      if (frame == platformFrameOf[*i]) return clip;
+    }
+    return "nothing";
+  }
+};
+
+// Every tap on a live button of the title and the end scene is heard in the frame of the tap, and the
+// play-through's last journey ends with a fanfare as the truck stops.
+TEST(HeardAtOnce, TheFrontEndsButtonsAndTheFanfare) {
+  struct Case {
+    int scene;
+    double at;
+    const char* script;
+    const char* line;
+    const char* clip;
+  };
+  const Case cases[] = {
+      {0, 1.1, "tap play", "tap play", "tap.wav"},
+      {0, 1.1, "tap rate_us", "tap rate_us", "tap.wav"},
+      {20, 3.5, "", "sound.stop truckSound", "fanfare.wav"},
+      {20, 6.1, "tap btnHome", "tap btnHome", "tap.wav"},
+      {20, 6.1, "tap btnReload", "tap btnReload", "tap.wav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Ear ear;
+    Listened g(c.scene, ear);
+    g.at(c.at);
+    if (*c.script) g.run(c.script);
+    EXPECT_EQ(g.heardWith(c.line), c.clip);
+  }
 }
 
 // --- Layout --------------------------------------------------------------------------------------

@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "frame/game.hpp"
-#include "frame/scene_check.hpp"
+#include "frame/scene_table.hpp"
 #include "frame/stage_controller.hpp"
+#include "game.hpp"
+#include "platform/backends/headless/headless_main.hpp"
 #include "platform/cli.hpp"
-#include "platform/headless/headless_main.hpp"
+#include "platform/engine/scene_check.hpp"
 #include "scene_rig.hpp"
+#include "scenes/mill/lifter_scene.hpp"
 
 namespace loaf {
 namespace {
@@ -47,12 +49,77 @@ concept TakesItsOwnFields = requires {
   T{.x = -2.25, .time = 3, .ease = EaseCurve::linear};
 };
 
-static_assert(!TakesMisspeltTime<Tween>);
-static_assert(!TakesCamelCaseEase<Tween>);
-static_assert(!TakesTimeAsText<Tween>);
-static_assert(!TakesALoopModeAsCurve<Tween>);
-static_assert(!TakesFieldsOutOfOrder<Tween>);
-static_assert(TakesItsOwnFields<Tween>);
+template <class Kind>
+constexpr bool refusesTheSlips() {
+  return !TakesMisspeltTime<Kind> && !TakesCamelCaseEase<Kind> && !TakesTimeAsText<Kind> &&
+         !TakesALoopModeAsCurve<Kind> && !TakesFieldsOutOfOrder<Kind> && TakesItsOwnFields<Kind>;
+}
+static_assert(refusesTheSlips<MoveTween>());
+static_assert(refusesTheSlips<RotateTween>());
+static_assert(refusesTheSlips<ScaleTween>());
+static_assert(refusesTheSlips<ShakeTween>());
+
+// Each kind takes only the fields that mean something to it: a move has no whole scale, a rotation no
+// position or scale, a scale no position, a shake no speed, place or scale.
+template <class T>
+concept TakesAPosition = requires {
+  T{.position = Vec3{}};
+};
+template <class T>
+concept TakesAScale = requires {
+  T{.scale = Vec3{}};
+};
+template <class T>
+concept TakesASpeed = requires {
+  T{.speed = 200.0};
+};
+template <class T>
+concept TakesLocal = requires {
+  T{.local = true};
+};
+static_assert(TakesAPosition<MoveTween> && !TakesAScale<MoveTween> && TakesASpeed<MoveTween>);
+static_assert(!TakesAPosition<RotateTween> && !TakesAScale<RotateTween> && TakesASpeed<RotateTween>);
+static_assert(!TakesAPosition<ScaleTween> && TakesAScale<ScaleTween> && TakesASpeed<ScaleTween>);
+static_assert(!TakesAPosition<ShakeTween> && !TakesAScale<ShakeTween> && !TakesASpeed<ShakeTween> &&
+              !TakesLocal<ShakeTween>);
+
+// The refused fields take no room, and a request copies like any value.
+static_assert(sizeof(ShakeTween) < sizeof(MoveTween));
+static_assert(std::is_constructible_v<ShakeTween, ShakeTween&> && std::is_copy_assignable_v<MoveTween>);
+
+// A completion is a step by member pointer: not a name, not a routine, not a step that takes a number.
+struct Steps : SceneBehaviour {
+  void done() {}
+  void count(int) {}
+  Sequence walk() { co_await wait(1); }
+};
+struct NotABehaviour {
+  void done() {}
+};
+template <class T, class Step>
+concept CompletesWith = requires(Step s) {
+  T{.x = 1.0, .oncomplete = s};
+};
+static_assert(CompletesWith<MoveTween, decltype(&Steps::done)>);
+static_assert(CompletesWith<ShakeTween, decltype(&Steps::done)>);
+static_assert(!CompletesWith<MoveTween, const char*>);
+static_assert(!CompletesWith<MoveTween, std::string>);
+static_assert(!CompletesWith<MoveTween, decltype(&Steps::count)>);
+static_assert(!CompletesWith<MoveTween, decltype(&Steps::walk)>);
+static_assert(!CompletesWith<MoveTween, decltype(&NotABehaviour::done)>);
+
+// The tween examples of CONVENTIONS.md, as written there, compile.
+struct AsDocumented : StageController {
+  void example() {
+    tweenMove("truck", {.x = -3.81, .time = 6, .ease = EaseCurve::linear});
+    tweenMove("stack3", {.x = 6.68,
+                         .time = 1,
+                         .ease = EaseCurve::linear,
+                         .local = true,
+                         .oncomplete = &Script_11::pauseWheels,
+                         .oncompletetarget = self()});
+  }
+};
 
 // --- What is reported when it runs -----------------------------------------------------------------
 
@@ -65,17 +132,20 @@ class Seeker : public SceneBehaviour {
 
 class Clumsy : public StageController {
  public:
-  static inline const Needs needs{.names = {"panel", "box"}, .optional = {"absent"}};
+  static inline const Needs needs{.names = {"panel", "box"}, .optional = {"absent", "oops"}};
   Clumsy() {
     step("mistake", &Clumsy::mistake);
     step("tidy", &Clumsy::tidy);
     routine("walk", &Clumsy::walk);
+    routine("linger", &Clumsy::linger);
   }
   void start() override { hideNextButton(); }
   void mistake(int n);
   void tidy() {}
   void stray() {}  // never registered
   Sequence walk() { co_await wait(1); }
+  // A scene that never reaches its completion: it waits far longer than any child would.
+  Sequence linger() { co_await wait(100); }
 };
 
 void Clumsy::mistake(int n) {
@@ -90,7 +160,7 @@ void Clumsy::mistake(int n) {
       callLater(&Clumsy::stray, 1.0);
       break;
     case 4:
-      tweenMove("box", {.x = 1, .oncomplete = "nope"});
+      tweenMove("box", {.x = 1, .oncomplete = &Clumsy::stray});
       break;
     case 5:
       setActive("ghost", true);
@@ -116,6 +186,22 @@ void Clumsy::mistake(int n) {
     case 12:
       stopSequence("nope");
       break;
+    case 13:
+      enable("panel");
+      break;
+    case 14:
+      startSequence(&Clumsy::linger);
+      callLater(&Clumsy::tidy, 50);
+      break;
+    case 15:
+      tweenRotate("box", {.z = -1500, .speed = 200, .loop = LoopMode::loop});
+      startSequence(&Clumsy::linger);
+      break;
+    case 16:
+      enable("oops");
+      show("oops");
+      startSequence(&Clumsy::linger);
+      break;
     default:
       break;
   }
@@ -133,7 +219,8 @@ void registerClumsy(BehaviourRegistry& r) {
   r.behaviour<Hasty>("Hasty");
 }
 
-// Scene 2's place, held by the clumsy controller, and one art file.
+// Scene 2's place, held by the clumsy controller, and one art file; beside them the game's panels with
+// their art and sound, which every load reads.
 struct ClumsyAssets {
   fs::path dir = fs::temp_directory_path() / ("loaf_loud_" + std::to_string(::getpid()));
   explicit ClumsyAssets(const std::string& extra = "") {
@@ -144,13 +231,18 @@ struct ClumsyAssets {
     std::ofstream(dir / "art" / "a.svg")
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"/>";
     std::ofstream(dir / "sound" / "s.wav") << "RIFF";
+    fs::create_directory_symlink(LOAF_SOURCE_ASSETS "/panels", dir / "panels");
+    for (const char* folder : {"art", "sound"}) {
+      for (const auto& f : fs::directory_iterator(fs::path(LOAF_SOURCE_ASSETS) / folder))
+        fs::create_symlink(f.path(), dir / folder / f.path().filename());
+    }
     std::ofstream(dir / "scenes" / "scene_2.json") << R"({"objects": [
       {"name": "scene_3", "behaviours": [{"type": "script_3"}]},
       {"name": "nextButton", "sprite": {"art": "a.svg"}, "button": {"step": "nextButton"}},
       {"name": "taskparticles", "particles": {"sprite": "a.svg"}},
       {"name": "finalSound", "sound": {"clip": "s.wav"}},
       {"name": "box", "sprite": {"art": "a.svg"}},
-      {"name": "panel", "active": false, "sprite": {"art": "a.svg"}}
+      {"name": "panel", "active": false, "sprite": {"art": "a.svg"}, "button": {"step": "tidy"}}
       )" + extra + R"(
     ]})";
   }
@@ -178,7 +270,7 @@ TEST(LoudSceneCode, EachSlipIsReportedTheFirstTimeItsLineRuns) {
       {1, "callLater(\"nope\"): no step of that name"},
       {2, "startSequence(\"nope\"): no routine of that name"},
       {3, "callLater: the member is not registered as a step or routine"},
-      {4, "tweenMove on \"box\": oncomplete \"nope\" is no step of a behaviour on \"box\""},
+      {4, "tweenMove on \"box\": its oncomplete is no registered step of a behaviour on \"scene_3\""},
       {5, "uses \"ghost\", which its needs do not declare"},
       {6, "no object of the scene is named \"absent\""},
       {7, "looks up the tag \"sparkly\", which its needs do not declare"},
@@ -187,6 +279,7 @@ TEST(LoudSceneCode, EachSlipIsReportedTheFirstTimeItsLineRuns) {
       {10, "loadScene(7): the scene table does not lead from scene 2 to scene 7"},
       {11, "setSpriteByName: \"box\" has no frame \"bread\""},
       {12, "stopSequence(\"nope\"): no routine of that name"},
+      {13, "enables the button of \"panel\", which is inactive and takes no taps"},
   };
   const ClumsyAssets assets;
   for (const Case& c : cases) {
@@ -225,6 +318,45 @@ TEST(LoudSceneCode, AnInactivePanelIsFoundByNameAndSwitchedOn) {
   game.stage().setActive(game.stage().find("panel"), true);
   EXPECT_TRUE(rig.stage().isActive(rig.find("panel")));
   EXPECT_TRUE(game.faults.empty());
+}
+
+// A scene that stops for good says so: once for 30 game seconds nothing could be touched, nothing moved
+// and no advertisement showed, a fault names the scene and everything still waiting. A scene in which
+// something turns, or a control waits for the child, is slow, not stalled.
+TEST(LoudSceneCode, AStalledSceneIsReportedWithWhatItWaitsFor) {
+  const ClumsyAssets assets(R"(, {"name": "oops", "sprite": {"art": "a.svg", "color": [1, 1, 1, 0]},
+                                  "button": {"step": "tidy", "enabled": false}})");
+  Clumsily stalled(assets);
+  stalled.call(14);
+  stalled.run("wait 29.9");
+  EXPECT_TRUE(stalled.faults.empty());
+  stalled.run("wait 0.2");
+  ASSERT_EQ(stalled.faults.size(), 1u);
+  EXPECT_EQ(
+      stalled.faults[0],
+      "scene 2: stalled: for 30 game seconds nothing could be touched, nothing moved and no advertisement "
+      "showed; waiting: script_3 on \"scene_3\": the sequence \"linger\" in a wait of 100 s (70 s left); "
+      "script_3 on \"scene_3\": the delayed call \"tidy\" (after 50 s, 20 s left)");
+
+  for (int lively : {15, 16}) {
+    SCOPED_TRACE(lively == 15 ? "a turning box" : "a button to tap");
+    Clumsily slow(assets);
+    slow.call(lively);
+    slow.run("wait 60");
+    EXPECT_TRUE(slow.faults.empty()) << slow.faults[0];
+  }
+}
+
+// The scenario cannot tap or drag what the child could not see.
+TEST(LoudSceneCode, ATapOnAnInactiveObjectFailsTheScript) {
+  const ClumsyAssets assets;
+  Clumsily game(assets);
+  for (const char* line : {"tap panel", "drag panel box"}) {
+    std::istringstream in(line);
+    std::string why;
+    EXPECT_EQ(game.scenario->run(in, "inline", why), 1);
+    EXPECT_NE(why.find("\"panel\" is inactive: it is not drawn and takes no"), std::string::npos) << why;
+  }
 }
 
 // --- What the scene check sees -------------------------------------------------------------------
@@ -296,7 +428,7 @@ int runClumsy(const ClumsyAssets& a, const std::string& script) {
   ::setenv("LOAF_ASSETS", a.dir.c_str(), 1);
   const char* argv[] = {"loaf", "--headless", "--scene", "2", "--script", file.c_str()};
   Options o;
-  EXPECT_EQ(parseOptions(6, const_cast<char**>(argv), o), "");
+  EXPECT_EQ(parseOptions(6, const_cast<char**>(argv), o, kSceneTable), "");
   const int status = runHeadless(o, "loaf", [](BehaviourRegistry& r) {
     registerGameBehaviours(r);
     registerClumsy(r);

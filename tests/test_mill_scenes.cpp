@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "interaction/drag.hpp"
+#include "platform/backends/headless/autoplay.hpp"
 #include "platform/engine/engine.hpp"
-#include "platform/headless/autoplay.hpp"
 #include "scene_rig.hpp"
 
 namespace loaf {
@@ -116,7 +118,7 @@ TEST(HarvestLoading, TheTruckBacksInAndTakesTheThreeStacksOneAfterAnother) {
     const char* next;
   };
   const Stack stacks[] = {
-      {"stack1", 3, 0.47f, "stack2"}, {"stack2", 4, -0.75f, "stack3"}, {"stack3", 5, -1.97f, ""}};
+      {"stack1", 3, -0.81f, "stack2"}, {"stack2", 4, -2.03f, "stack3"}, {"stack3", 5, -3.26f, ""}};
   double lastDrop = 0;
   for (const Stack& s : stacks) {
     SCOPED_TRACE(s.name);
@@ -141,11 +143,19 @@ TEST(HarvestLoading, TheTruckBacksInAndTakesTheThreeStacksOneAfterAnother) {
   EXPECT_NEAR(g.when("tween move truck x=10.83 time=2 easetype=linear") - lastDrop, 0.8, kTick);
   EXPECT_NEAR(g.when("particles.play taskparticles") - lastDrop, 0.8, kTick);
   EXPECT_NEAR(g.when("button nextButton on") - lastDrop, 2.8, kTick);
-  // Gone with its load, behind the trees at the right edge of a 16:9 screen, tyres still turning.
-  EXPECT_GT(g.bounds("truck").min.x, kHalf43 + 1.4f);
+  // Gone with its load: off a 4:3 screen, and on a 16:9 one behind the hedge at the right edge, tyres
+  // still turning.
+  const Rect truck = g.bounds("truck");
+  const Rect hedge = g.bounds("edgeHedge");
+  EXPECT_GT(truck.min.x, kHalf43);
+  EXPECT_LE(hedge.min.x, truck.min.x);
+  EXPECT_GE(hedge.max.x, kHalf169);
+  EXPECT_LT(g.order("truck"), g.order("edgeHedge"));
   for (const char* s : {"stack1", "stack2", "stack3"}) {
-    EXPECT_GT(g.bounds(s).min.x, kHalf43 + 1.3f) << s;
+    EXPECT_GT(g.bounds(s).min.x, kHalf43) << s;
+    EXPECT_LE(g.bounds(s).max.y, hedge.max.y) << s;
     EXPECT_LT(g.order(s), g.order("edgeTree")) << s;
+    EXPECT_LT(g.order(s), g.order("edgeHedge")) << s;
   }
   EXPECT_GT(g.bounds("edgeBush1").max.x, kHalf169);
   EXPECT_LT(g.bounds("edgeTree").min.x, g.bounds("stack3").min.x);
@@ -471,6 +481,150 @@ TEST(MillScenes, AChildWhoOnlySeesTheScreenGetsThroughTheMill) {
   autoplay(*g.scenario, g.e(), 1, 30);
   EXPECT_TRUE(g.has("start 12"));
   EXPECT_TRUE(g.has("load 1"));
+}
+
+// --- Every screen ---------------------------------------------------------------------------------
+
+// Where the banner's strip begins: it covers the top 1.1 units of the screen in scenes 0 to 11 and 14.
+constexpr float kBannerBottom = 3.9f;
+
+// Plays the scene being shown as playThrough does, calling `look` on every frame it steps by itself, and
+// stops once the next button is live.
+void playWatching(Mill& g, const std::function<void()>& look) {
+  for (int guard = 0; guard < 60 * 60; ++guard) {
+    look();
+    if (g.enabled("nextButton")) return;
+    for (const char* thing : {"stack1", "stack2", "stack3", "pot"}) {
+      if (g.find(thing).valid() && g.carries(thing)) g.run(std::string("drag ") + thing + " rect1 0.5");
+    }
+    for (const char* control : {"btnMachine", "btnHandle1", "btnHandle2", "btnWheel1", "btnWheel2"}) {
+      if (g.find(control).valid() && g.enabled(control)) g.run(std::string("tap ") + control);
+    }
+    g.frames(1);
+  }
+  ADD_FAILURE() << "scene " << g.e().currentScene() << " never showed its next button";
+}
+
+// The highest a particle of an emitter at height y can fly: from the top of its spawn area, at its top
+// speed in its steepest direction, until gravity turns it or its life ends.
+float highestParticle(float y, const ParticleDesc& d) {
+  constexpr float kDeg = 3.14159265f / 180.0f;
+  const float low = (d.angle - d.spread / 2) * kDeg;
+  const float high = (d.angle + d.spread / 2) * kDeg;
+  const float steepest =
+      (low <= 90 * kDeg && high >= 90 * kDeg) ? 1.0f : std::max(std::sin(low), std::sin(high));
+  const float up = std::max(0.0f, d.speedMax * steepest);
+  const float top = y + d.areaHeight / 2;
+  if (d.gravity < 0) return top + up * up / (-2 * d.gravity);
+  return top + up * d.lifetimeMax + d.gravity * d.lifetimeMax * d.lifetimeMax / 2;
+}
+
+TEST(MillScenes, NothingTheChildUsesNoSkyAndNoCelebrationGoesUnderTheBannersStrip) {
+  for (int scene : {8, 9, 10, 11}) {
+    SCOPED_TRACE("scene " + std::to_string(scene));
+    Mill g(scene);
+    g.started();
+    std::set<std::string> under;
+    playWatching(g, [&] {
+      const World& w = g.e().world();
+      w.forEachLive([&](SceneObject h) {
+        const Object& o = *w.get(h);
+        if (!w.activeInHierarchy(h)) return;
+        const bool live = (o.button && o.button->enabled) || (o.collider && g.carries(o.name));
+        const bool marked = o.name.rfind("ind", 0) == 0 && o.sprite && o.sprite->color.a > 0;
+        // The sky's friends, which answer a tap.
+        const bool sky = o.sprite && (o.name.rfind("sun", 0) == 0 || o.name.rfind("bird", 0) == 0 ||
+                                      o.name.rfind("cloud", 0) == 0);
+        if ((live || marked || sky || o.name == "rect1") && w.hitRect(h).max.y > kBannerBottom)
+          under.insert(o.name);
+        if (o.emitter && highestParticle(w.worldPosition(h).y, o.emitter->desc) > kBannerBottom)
+          under.insert(o.name);
+      });
+    });
+    EXPECT_TRUE(under.empty()) << *under.begin();
+  }
+}
+
+// Whether the rectangle is hidden by sprites drawn over `o`: every point of a grid over it lies on one.
+bool coveredAbove(Mill& g, const Object& o, const Rect& r) {
+  const World& w = g.e().world();
+  for (int i = 0; i <= 8; ++i) {
+    for (int j = 0; j <= 8; ++j) {
+      const float x = r.min.x + (r.max.x - r.min.x) * i / 8;
+      const float y = r.min.y + (r.max.y - r.min.y) * j / 8;
+      bool hidden = x < -w.halfWidth() || x > w.halfWidth();
+      w.forEachLive([&](SceneObject h) {
+        const Object& c = *w.get(h);
+        if (hidden || !c.sprite || c.sprite->order <= o.sprite->order || c.sprite->color.a < 1) return;
+        if (!w.activeInHierarchy(h) || c.sprite->order >= 30) return;
+        hidden = w.bounds(h).containsStrict(x, y);
+      });
+      if (!hidden) return false;
+    }
+  }
+  return true;
+}
+
+// Where an object's picture lies: its drawn rectangle, except for the round parts that turn (square
+// pictures: tyres, wheels, the millstone), whose rectangle grows with the turn while the picture does not.
+Rect extent(Mill& g, SceneObject h) {
+  const World& w = g.e().world();
+  const Object& o = *w.get(h);
+  if (o.sprite->desc.width != o.sprite->desc.height) return w.bounds(h);
+  const Affine t = w.worldTransform(h);
+  const float sx = std::hypot(t.a, t.c) * (t.a * t.d - t.b * t.c < 0 ? -1.0f : 1.0f);
+  const float sy = std::hypot(t.b, t.d);
+  const SpriteDesc& d = o.sprite->desc;
+  const float x0 = t.tx - d.pivotX * d.width * sx, x1 = t.tx + (1 - d.pivotX) * d.width * sx;
+  const float y0 = t.ty - d.pivotY * d.height * sy, y1 = t.ty + (1 - d.pivotY) * d.height * sy;
+  return {{std::min(x0, x1), std::min(y0, y1), 0}, {std::max(x0, x1), std::max(y0, y1), 0}};
+}
+
+// The objects the scene's controller names that a child would see partly cut off by the edge of a 4:3
+// screen (or the top or bottom of any): drawn, on this screen and not hidden by the scenery.
+std::set<std::string> cutOff(Mill& g) {
+  const World& w = g.e().world();
+  const BehaviourType* controller =
+      g.e().registry().find("Script_" + std::to_string(g.e().currentScene() + 1));
+  std::set<std::string> cut;
+  for (const std::string& name : controller->needsNames) {
+    const SceneObject h = g.find(name);
+    const Object* o = w.get(h);
+    if (!o || !o->sprite || o->sprite->color.a <= 0 || !w.activeInHierarchy(h) || name == "rect1") continue;
+    const Rect r = extent(g, h);
+    const bool offScreen = r.max.x < -w.halfWidth() || r.min.x > w.halfWidth() || r.max.y < -5 || r.min.y > 5;
+    if (r.width() <= 0 || r.max.y - r.min.y <= 0 || offScreen || coveredAbove(g, *o, r)) continue;
+    if (r.min.x < -kHalf43 || r.max.x > kHalf43 || r.min.y < -5.0f || r.max.y > 5.0f) cut.insert(name);
+  }
+  return cut;
+}
+
+// Whenever the child is to do something, and when the next button shows, everything the scene's
+// controller moves that is still to be seen lies inside the 4:3 part of the screen, on every shape of
+// screen: what the scene sends away has left it or waits behind the scenery.
+TEST(MillScenes, EverythingTheControllerMovesIsInsideTheFourByThreeScreenWhenItMatters) {
+  struct Shape {
+    int width, height;
+  };
+  for (const Shape shape : {Shape{1024, 768}, Shape{1280, 720}, Shape{1680, 720}}) {
+    for (int scene : {8, 9, 10, 11, 12}) {
+      SCOPED_TRACE("scene " + std::to_string(scene) + " at " + std::to_string(shape.width) + "x" +
+                   std::to_string(shape.height));
+      Mill g(scene);
+      g.e().setViewport(shape.width, shape.height);
+      g.started();
+      std::set<std::string> cut;
+      playWatching(g, [&] {
+        bool childsTurn = g.enabled("nextButton");
+        for (const char* thing : {"stack1", "stack2", "stack3", "pot"})
+          childsTurn = childsTurn || (g.find(thing).valid() && g.carries(thing));
+        for (const char* control : {"btnMachine", "btnHandle1", "btnHandle2", "btnWheel1", "btnWheel2"})
+          childsTurn = childsTurn || (g.find(control).valid() && g.enabled(control));
+        if (childsTurn) cut.merge(cutOff(g));
+      });
+      EXPECT_TRUE(cut.empty()) << *cut.begin();
+    }
+  }
 }
 
 }  // namespace

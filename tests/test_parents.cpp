@@ -4,19 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "platform/engine/screen_marks.hpp"
 #include "frame/scene_behaviour.hpp"
+#include "frame/scene_table.hpp"
 #include "frontend/parents_texts.hpp"
-#include "platform/draw.hpp"
+#include "platform/backends/sdl/app.hpp"
+#include "platform/backends/sdl/software_target.hpp"
+#include "platform/cli.hpp"
+#include "platform/engine/draw.hpp"
 #include "platform/engine/engine.hpp"
-#include "platform/sdl/software_target.hpp"
+#include "platform/engine/screen_marks.hpp"
+#include "platform/services/ad_service.hpp"
 #include "platform/services/settings.hpp"
 #include "scene_rig.hpp"
 #include "temp_dir.hpp"
@@ -46,95 +53,361 @@ const std::string& gateOff() {
   return f;
 }
 
-std::string centre(testing::SceneRig& g, const std::string& name) {
-  const Vec3 c = g.bounds(name).centre();
-  return std::to_string(c.x) + " " + std::to_string(c.y);
-}
-
 // --- The parental gate -----------------------------------------------------------------------------
 
 // The title with its buttons live, and the gate opened by the store button.
 struct GateRig : testing::SceneRig {
-  GateRig() : SceneRig(0, {.settingsFile = gateOn()}) {
+  explicit GateRig(std::uint32_t seed = 1, std::optional<std::uint32_t> secretSeed = std::nullopt)
+      : SceneRig(0, {.settingsFile = gateOn(), .seed = seed, .secretSeed = secretSeed}) {
     at(1.1);
     run("tap rate_us\nwait 0.1");
   }
-  void hold(double seconds) {
-    run("press " + centre(*this, "gateHold") + "\nwait " + std::to_string(seconds));
+  // The digits the card last shown asks for, from its trace line ("gate open 724").
+  std::string asked() const {
+    for (std::size_t i = lines.size(); i-- > 0;) {
+      if (event(i).rfind("gate open ", 0) == 0) return event(i).substr(10);
+    }
+    return {};
   }
+  // How many cards have been shown.
+  int cards() const {
+    int n = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) n += event(i).rfind("gate open ", 0) == 0;
+    return n;
+  }
+  bool cardUp() { return find("parentalGate").valid(); }
+  std::string text(const std::string& name) { return e().world().get(find(name))->text->text; }
 };
 
-TEST(ParentalGate, OpensInsteadOfThePageAndTheHoldOfThreeSecondsOpensIt) {
+std::string taps(const std::string& digits) {
+  std::string script;
+  for (char d : digits) script += std::string("tap gateKey") + d + "\n";
+  return script;
+}
+
+// A key that is not this digit's.
+char otherThan(char d) {
+  return static_cast<char>('0' + (d - '0' + 5) % 10);
+}
+
+TEST(ParentalGate, TheThreeDigitsAskedInWordsOpenThePage) {
   GateRig g;
-  ASSERT_TRUE(g.has("gate open"));
+  const std::string digits = g.asked();
+  ASSERT_EQ(digits.size(), 3u);
   EXPECT_FALSE(g.anyStartingWith("url "));
-  EXPECT_TRUE(g.stage().isActive(g.find("gateHold")));
-  g.hold(2.9);
+  // The card asks in words, and every key shows its digit.
+  const std::array<int, 3> d{digits[0] - '0', digits[1] - '0', digits[2] - '0'};
+  EXPECT_EQ(g.text("gateHint"), gateRequest("en", d));
+  EXPECT_EQ(gateRequest("en", std::array<int, 3>{7, 2, 4}), "Tap seven, two, four.");
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(g.text("gateDigit" + std::to_string(k)), std::to_string(k));
+  g.run(taps(digits.substr(0, 2)));
   EXPECT_FALSE(g.has("gate passed"));
-  EXPECT_FALSE(g.anyStartingWith("url "));
-  // The ring fills while it is held: most of its pieces are lit by now.
-  EXPECT_TRUE(g.has("color gateRing11 1 1 1 1"));
-  EXPECT_FALSE(g.has("color gateRing12 1 1 1 1"));
-  g.run("wait 0.15");
+  EXPECT_EQ(g.alpha("gateDot2"), 1.0f);
+  EXPECT_LT(g.alpha("gateDot3"), 0.5f);
+  g.run(taps(digits.substr(2)) + "wait 0.1");
   const auto passed = g.indexOf("gate passed");
   ASSERT_TRUE(passed);
-  const auto url = g.indexOf("url https://example.org/store");
-  ASSERT_TRUE(url);
-  EXPECT_GT(*url, *passed);
-  EXPECT_NEAR(g.timeOf(*passed) - g.timeOf(*g.indexOf("tap rate_us")), 0.1 + 3.0, 0.05);
-  g.run("release\nwait 0.1");
-  EXPECT_FALSE(g.find("gateHold").valid());  // put away
+  // At the third key's tap, and the page right after.
+  EXPECT_EQ(g.event(*passed - 3), "tap gateKey" + digits.substr(2));
+  EXPECT_EQ(g.after("gate passed", 1)[0], "url https://example.org/store");
+  EXPECT_FALSE(g.cardUp());
   EXPECT_FALSE(g.has("gate cancelled"));
   EXPECT_EQ(g.count("url https://example.org/store"), 1);
 }
 
 struct EarlyEnd {
   const char* name;
-  const char* script;  // after the press on the spot
+  std::string (*script)(const std::string& digits);
 };
 
-TEST(ParentalGate, LettingGoEarlySlidingOffOrClosingNeverOpensThePage) {
+TEST(ParentalGate, AWrongKeyOrTheCloseControlEndsTheCardAndNoPageOpens) {
   const EarlyEnd cases[] = {
-      {"let go after 2.9 s", "wait 2.9\nrelease\nwait 1"},
-      {"let go at once", "release\nwait 1"},
-      {"slid off the spot and held on", "wait 1\nmove 5 4\nwait 3\nrelease"},
-      {"closed", "wait 0.5\nrelease\nwait 0.1"},
+      {"a wrong first key", [](const std::string& d) { return taps(std::string(1, otherThan(d[0]))); }},
+      {"two right, then a wrong one",
+       [](const std::string& d) { return taps(d.substr(0, 2) + otherThan(d[2])); }},
+      {"the second digit first", [](const std::string& d) { return taps(std::string(1, d[1])); }},
+      {"closed", [](const std::string&) { return std::string("tap gateClose\n"); }},
+      {"two right, then closed",
+       [](const std::string& d) { return taps(d.substr(0, 2)) + "tap gateClose\n"; }},
   };
   for (const EarlyEnd& c : cases) {
     SCOPED_TRACE(c.name);
     GateRig g;
-    if (std::string(c.name) == "closed") {
-      g.run("tap gateClose\nwait 0.1");
-    } else {
-      g.run("press " + centre(g, "gateHold") + "\n" + c.script);
-    }
-    EXPECT_TRUE(g.has("gate cancelled"));
+    g.run(c.script(g.asked()) + "wait 0.1");
+    EXPECT_EQ(g.count("gate cancelled"), 1);
     EXPECT_FALSE(g.has("gate passed"));
     EXPECT_FALSE(g.anyStartingWith("url "));
-    EXPECT_FALSE(g.find("gateHold").valid());
+    EXPECT_FALSE(g.cardUp());
+    // The button asks again, with a card of its own.
+    g.run("tap rate_us\nwait 0.1");
+    EXPECT_EQ(g.cards(), 2);
+    EXPECT_TRUE(g.cardUp());
   }
 }
 
-TEST(ParentalGate, AChildsBashingNeverPassesIt) {
-  GateRig g;
-  // Quick taps and short holds on the spot, the ring, the card and the shade, and presses that start
-  // beside the spot and slide onto it: hundreds of them, reopening the gate whenever it goes.
-  const std::string spot = centre(g, "gateHold");
-  const std::vector<std::string> spots = {spot, "0.5 -1.1", "-0.7 -0.4", "0 1", "-3 2", "5 -4", "0 -2.2"};
-  // Every touch lands on the gate: whenever it has gone, the store button brings it back.
-  auto onGate = [&g](const std::string& script) {
-    if (!g.find("gateHold").valid()) g.run("tap rate_us\nwait 0.1");
-    g.run(script);
-  };
-  for (int round = 0; round < 40; ++round) {
-    const std::string& at = spots[static_cast<std::size_t>(round) % spots.size()];
-    onGate("press " + at + "\nwait " + std::to_string(0.05 * (round % 7)) + "\nrelease\nwait 0.05");
-    onGate("press -3.5 -1.1\nmove " + spot + "\nwait 3.5\nrelease");
-    for (int k = 0; k < 3; ++k) onGate("press " + spot + "\nrelease");
+// Opens and closes the gate `n` times and says which digits each card asked for.
+std::vector<std::string> cardsAsked(std::uint32_t seed, int n) {
+  GateRig g(seed);
+  std::vector<std::string> asked;
+  for (int i = 0; i < n; ++i) {
+    asked.push_back(g.asked());
+    g.run("tap gateClose\ntap rate_us\nwait 0.05");
   }
-  EXPECT_GT(g.count("gate open"), 5);
-  EXPECT_FALSE(g.has("gate passed"));
-  EXPECT_FALSE(g.anyStartingWith("url "));
+  return asked;
+}
+
+// A gate that goes with its scene (the scene changed under it, a finger still on a key) was not
+// answered: it was neither cancelled nor passed, and nothing it guarded happens.
+TEST(ParentalGate, AGateThatGoesWithItsSceneIsNeitherCancelledNorPassed) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "not touched");
+    GateRig g;
+    const Vec3 key = g.bounds(std::string("gateKey") + g.asked()[0]).centre();
+    const std::string finger =
+        held ? "press " + std::to_string(key.x) + " " + std::to_string(key.y) + "\nwait 0.5\n" : "";
+    g.run(finger + "load 2\nwait 0.2\nrelease\nwait 3.5");
+    EXPECT_TRUE(g.has("start 2"));
+    EXPECT_FALSE(g.cardUp());
+    EXPECT_FALSE(g.has("gate cancelled"));
+    EXPECT_FALSE(g.has("gate passed"));
+    EXPECT_FALSE(g.anyStartingWith("url "));
+  }
+}
+
+TEST(ParentalGate, EachCardAsksForOtherDigitsAndTheSeedRepeatsThem) {
+  const std::vector<std::string> one = cardsAsked(1, 24);
+  EXPECT_EQ(cardsAsked(1, 24), one);
+  EXPECT_NE(cardsAsked(2, 24), one);
+  EXPECT_GT(std::set<std::string>(one.begin(), one.end()).size(), 12u);
+  // No two keys in a row that a finger meets without aiming: never the same key, never its neighbour.
+  GateRig g;
+  const float width = g.bounds("gateKey0").width();
+  for (const std::string& d : one) {
+    SCOPED_TRACE(d);
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_NE(d[0], d[2]);
+    for (std::size_t i = 0; i + 1 < d.size(); ++i) {
+      const Vec3 gap = g.bounds(std::string("gateKey") + d[i]).centre() -
+                       g.bounds(std::string("gateKey") + d[i + 1]).centre();
+      EXPECT_GT(std::hypot(gap.x, gap.y), 1.8f * width);
+    }
+  }
+}
+
+// A child who watched a grown-up answer in the window must not find the same digits at the next launch;
+// a run given its seed, and every headless run, asks exactly what it asked before.
+TEST(ParentalGate, AWindowWithoutASeedAsksNewDigitsEachLaunchAndAGivenSeedRepeatsThem) {
+  struct Case {
+    std::vector<std::string> args;
+    std::uint32_t seed;
+    bool fresh;
+  };
+  const Case cases[] = {
+      {{}, 1, true},
+      {{"--seed", "7"}, 7, false},
+      {{"--headless"}, 1, false},
+      {{"--headless", "--seed", "7"}, 7, false},
+  };
+  auto optionsOf = [](std::vector<std::string> args) {
+    args.insert(args.begin(), "loaf");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    Options o;
+    EXPECT_EQ(parseOptions(static_cast<int>(argv.size()), argv.data(), o, kSceneTable), "");
+    return o;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "a window" : c.args.back());
+    const Options o = optionsOf(c.args);
+    const RunSeeds seeds = runSeeds(o, [] { return 4242u; });
+    EXPECT_EQ(seeds.seed, c.seed);
+    EXPECT_EQ(seeds.secret, c.fresh ? std::optional<std::uint32_t>(4242u) : std::nullopt);
+    // Launched a few times, with the seeds a real launch draws.
+    std::set<std::string> firstCards;
+    for (int launch = 0; launch < 6; ++launch) {
+      const RunSeeds s = runSeeds(o);
+      GateRig g(s.seed, s.secret);
+      firstCards.insert(g.asked());
+    }
+    if (c.fresh) {
+      EXPECT_GT(firstCards.size(), 1u);
+    } else {
+      EXPECT_EQ(firstCards, std::set<std::string>{cardsAsked(c.seed, 1)[0]});
+    }
+  }
+}
+
+TEST(ParentalGate, DrawingTheDigitsLeavesTheScenesOwnDrawsAlone) {
+  // The title's sparkles blink from the seeded game source; a gate opened and closed changes none of it.
+  auto sparkles = [](bool gate) {
+    testing::SceneRig g(0, {.settingsFile = gateOn()});
+    g.at(1.1);
+    if (gate) g.run("tap rate_us\nwait 0.1\ntap gateClose\ntap rate_us\nwait 0.1\ntap gateClose");
+    g.run("wait 10");
+    std::vector<std::string> blinks;
+    for (std::size_t i = 0; i < g.lines.size(); ++i) {
+      if (g.event(i).find("sparkle") != std::string::npos) blinks.push_back(g.lines[i]);
+    }
+    return blinks;
+  };
+  const std::vector<std::string> without = sparkles(false);
+  EXPECT_GT(without.size(), 10u);
+  EXPECT_EQ(sparkles(true), without);
+}
+
+TEST(ParentalGate, ThreeWrongCardsInARowShutItForHalfAMinute) {
+  GateRig g;
+  for (int card = 0; card < 3; ++card) {
+    if (card > 0) g.run("tap rate_us\nwait 0.1");
+    g.run(taps(std::string(1, otherThan(g.asked()[0]))) + "wait 0.1");
+  }
+  const double shut = g.now();
+  EXPECT_EQ(g.count("gate cancelled"), 3);
+  // Both of the title's grown-up buttons only wiggle now, with a soft plop.
+  g.run("tap rate_us\nwait 0.5\ntap privacy\nwait 0.5");
+  EXPECT_EQ(g.cards(), 3);
+  EXPECT_FALSE(g.cardUp());
+  std::size_t third = 0;
+  for (std::size_t i = 0; i < g.lines.size(); ++i) third = g.event(i) == "gate cancelled" ? i : third;
+  EXPECT_EQ(g.after("tap rate_us", 3, third)[1], "nudge rate_us");
+  EXPECT_TRUE(g.has("nudge privacy"));
+  EXPECT_TRUE(g.anyStartingWith("tween shake rate_us"));
+  EXPECT_EQ(g.count("sound.play gateNotYet"), 2);
+  EXPECT_FALSE(g.has("active privacyNotice on"));
+  g.until(shut + 29.5);
+  g.run("tap rate_us\nwait 0.1");
+  EXPECT_EQ(g.count("nudge rate_us"), 2);
+  EXPECT_FALSE(g.cardUp());
+  // Half a minute on, it asks again, and the right answer opens the page.
+  g.until(shut + 30.1);
+  g.run("tap rate_us\nwait 0.1");
+  ASSERT_TRUE(g.cardUp());
+  g.run(taps(g.asked()) + "wait 0.1");
+  EXPECT_TRUE(g.has("url https://example.org/store"));
+
+  // A card answered right in between starts the count again.
+  GateRig h;
+  for (const bool right : {false, false, true, false, false}) {
+    const std::string d = h.asked();
+    h.run(taps(right ? d : std::string(1, otherThan(d[0]))) + "wait 0.1\ntap rate_us\nwait 0.1");
+  }
+  EXPECT_TRUE(h.cardUp());
+  EXPECT_FALSE(h.anyStartingWith("nudge "));
+}
+
+// A small child at the card, touching the way small children do: every gesture lands on a card (the
+// store button brings it back whenever it has gone, and a rest is waited out).
+struct Toddler {
+  GateRig& g;
+  PointerTracker fingers;
+
+  Vec3 key(int digit) { return g.bounds("gateKey" + std::to_string(digit)).centre(); }
+  RawPointer touch(PointerEvent::Kind kind, std::int64_t finger, const Vec3& at) {
+    const Vec3 s = g.e().worldToScreen(at);
+    return {RawPointer::Device::finger, kind, finger, s.x, s.y};
+  }
+  // One frame, the touches going through the window's pointer filter as on a touch screen.
+  void frame(std::vector<RawPointer> raw = {}) {
+    std::vector<PointerEvent> events;
+    for (const RawPointer& r : raw) {
+      if (auto e = fingers.feed(r)) events.push_back(*e);
+    }
+    g.scenario->step(events);
+  }
+  void onCard() {
+    if (g.cardUp()) return;
+    g.until(std::max(g.now(), g.game().gate.shutUntil) + 0.05);
+    g.run("tap rate_us\nwait 0.1");
+  }
+  void tap(const Vec3& at) {
+    onCard();
+    frame({touch(PointerEvent::Kind::down, 1, at)});
+    frame({touch(PointerEvent::Kind::up, 1, at)});
+  }
+  void hold(const Vec3& at, double seconds) {
+    onCard();
+    frame({touch(PointerEvent::Kind::down, 1, at)});
+    g.frames(static_cast<int>(seconds * 60));
+    frame({touch(PointerEvent::Kind::up, 1, at)});
+  }
+  void slide(const Vec3& from, const Vec3& to) {
+    onCard();
+    frame({touch(PointerEvent::Kind::down, 1, from)});
+    for (int f = 1; f <= 20; ++f)
+      frame({touch(PointerEvent::Kind::move, 1, from + (to - from) * (f / 20.0f))});
+    frame({touch(PointerEvent::Kind::up, 1, to)});
+  }
+  void twoFingers(const Vec3& a, const Vec3& b) {
+    onCard();
+    frame({touch(PointerEvent::Kind::down, 1, a), touch(PointerEvent::Kind::down, 2, b)});
+    frame({touch(PointerEvent::Kind::up, 2, b)});
+    frame({touch(PointerEvent::Kind::up, 1, a)});
+  }
+};
+
+struct ToddlerPlay {
+  const char* name;
+  void (*play)(Toddler& t);
+};
+
+constexpr int kReadingOrder[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
+
+TEST(ParentalGate, NoToddlerEverGetsThrough) {
+  const ToddlerPlay plays[] = {
+      {"every key in turn",
+       [](Toddler& t) {
+         for (int k : kReadingOrder) t.tap(t.key(k));
+       }},
+      {"every key in turn, backwards",
+       [](Toddler& t) {
+         for (int i = 9; i >= 0; --i) t.tap(t.key(kReadingOrder[i]));
+       }},
+      {"down the columns",
+       [](Toddler& t) {
+         for (int k : {1, 6, 2, 7, 3, 8, 4, 9, 5, 0}) t.tap(t.key(k));
+       }},
+      {"every other key",
+       [](Toddler& t) {
+         for (int k : {1, 3, 5, 6, 8, 0, 2, 4, 7, 9}) t.tap(t.key(k));
+       }},
+      {"each key again and again",
+       [](Toddler& t) {
+         for (int k : kReadingOrder)
+           for (int n = 0; n < 3; ++n) t.tap(t.key(k));
+       }},
+      {"long holds on every key",
+       [](Toddler& t) {
+         for (int k : kReadingOrder) t.hold(t.key(k), 0.1 + (k % 4));
+       }},
+      {"slides from key to key",
+       [](Toddler& t) {
+         for (int k : kReadingOrder) t.slide(t.key(k), t.key((k + 3) % 10));
+       }},
+      {"two fingers at once",
+       [](Toddler& t) {
+         for (int k : kReadingOrder) t.twoFingers(t.key(k), t.key((k + 4) % 10));
+       }},
+      {"a palm across the keys and off the card",
+       [](Toddler& t) {
+         for (int n = 0; n < 5; ++n) t.slide(t.key(1) + Vec3{-1, 0, 0}, t.key(0) + Vec3{3, -1, 0});
+       }},
+      {"taps all over the card and the dimmed screen, row by row",
+       [](Toddler& t) {
+         for (float y = 4.5f; y > -4.6f; y -= 0.8f)
+           for (float x = -8.0f; x < 8.1f; x += 0.8f) t.tap({x, y, 0});
+       }},
+  };
+  for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
+    for (const ToddlerPlay& p : plays) {
+      SCOPED_TRACE(std::string(p.name) + ", seed " + std::to_string(seed));
+      GateRig g(seed);
+      Toddler t{g, {}};
+      p.play(t);
+      EXPECT_FALSE(g.has("gate passed"));
+      EXPECT_FALSE(g.anyStartingWith("url "));
+      EXPECT_FALSE(g.has("active privacyNotice on"));
+    }
+  }
 }
 
 struct PagePath {
@@ -152,12 +425,12 @@ TEST(ParentalGate, StandsBeforeEveryPageAndTheCorner) {
   };
   for (const PagePath& p : paths) {
     SCOPED_TRACE(p.name);
-    testing::SceneRig g(p.scene, {.settingsFile = gateOn()});
-    g.at(p.settled);
+    GateRig g;
+    g.run("tap gateClose\nwait 0.1");
     g.run(std::string(p.script) + "\nwait 0.1");
-    EXPECT_TRUE(g.has("gate open"));
+    EXPECT_TRUE(g.cardUp());
     EXPECT_FALSE(g.has(p.opened));
-    g.run("press " + centre(g, "gateHold") + "\nwait 3.1\nrelease\nwait 0.1");
+    g.run(taps(g.asked()) + "wait 0.1");
     const auto passed = g.indexOf("gate passed");
     ASSERT_TRUE(passed);
     const auto opened = g.indexOf(p.opened);
@@ -168,30 +441,43 @@ TEST(ParentalGate, StandsBeforeEveryPageAndTheCorner) {
   testing::SceneRig g(0, {.settingsFile = gateOn()});
   g.at(1.1);
   g.run("tap privacy\nwait 0.1");
-  g.run("press " + centre(g, "gateHold") + "\nwait 3.1\nrelease\nwait 0.1\ntap Go\nwait 0.1");
-  EXPECT_EQ(g.count("gate open"), 2);
+  auto asked = [&g] {
+    for (std::size_t i = g.lines.size(); i-- > 0;) {
+      if (g.event(i).rfind("gate open ", 0) == 0) return g.event(i).substr(10);
+    }
+    return std::string();
+  };
+  g.run(taps(asked()) + "wait 0.1\ntap Go\nwait 0.1");
+  EXPECT_EQ(g.count("gate passed"), 1);
   EXPECT_FALSE(g.anyStartingWith("url "));
-  g.run("press " + centre(g, "gateHold") + "\nwait 3.1\nrelease\nwait 0.1");
+  g.run(taps(asked()) + "wait 0.1");
   EXPECT_TRUE(g.has("url https://example.org/privacy"));
 }
 
 TEST(ParentalGate, TheRatingIsRecordedOnlyOnceAGrownUpIsThrough) {
-  for (const bool held : {false, true}) {
-    SCOPED_TRACE(held ? "held" : "let go");
+  for (const bool right : {false, true}) {
+    SCOPED_TRACE(right ? "answered" : "answered wrong");
     testing::SceneRig g(18, {.settingsFile = gateOn()});
     // The second machine run opens the rating panel.
     g.at(2.1);
     g.run("tap btnMachine");
     ASSERT_TRUE(g.waitFor("button btnMachine on", 5.1));
     g.run("tap btnMachine\nwait 1.1\ntap star5\ntap rateNow\nwait 0.1");
-    ASSERT_TRUE(g.has("gate open"));
+    std::string digits;
+    for (std::size_t i = 0; i < g.lines.size(); ++i) {
+      if (g.event(i).rfind("gate open ", 0) == 0) digits = g.event(i).substr(10);
+    }
+    ASSERT_EQ(digits.size(), 3u);
     EXPECT_FALSE(g.has("pref IsRated 1"));
-    g.run("press " + centre(g, "gateHold") + "\nwait " + (held ? "3.1" : "1") + "\nrelease\nwait 0.1");
-    EXPECT_EQ(g.has("pref IsRated 1"), held);
-    EXPECT_EQ(g.anyStartingWith("url "), held);
-    if (held) {
+    // One close control shows: the gate's card covers the rating panel's.
+    EXPECT_TRUE(g.bounds("parentalGate").contains(g.bounds("rateClose").min.x, g.bounds("rateClose").min.y));
+    EXPECT_TRUE(g.bounds("parentalGate").contains(g.bounds("rateClose").max.x, g.bounds("rateClose").max.y));
+    g.run(taps(right ? digits : std::string(1, otherThan(digits[0]))) + "wait 0.1");
+    EXPECT_EQ(g.has("pref IsRated 1"), right);
+    EXPECT_EQ(g.anyStartingWith("url "), right);
+    if (right) {
       EXPECT_EQ(g.after("gate passed", 2),
-                (std::vector<std::string>{"pref IsRated 1", "url " + g.stage().settings().appDetailsPage()}));
+                (std::vector<std::string>{"url " + g.stage().settings().appDetailsPage(), "pref IsRated 1"}));
     }
   }
 }
@@ -202,7 +488,32 @@ TEST(ParentalGate, TurnedOffThePagesOpenAtOnce) {
   g.run("tap rate_us");
   EXPECT_TRUE(g.has("url https://example.org/store"));
   EXPECT_FALSE(g.anyStartingWith("gate "));
-  EXPECT_FALSE(g.find("gateHold").valid());
+  EXPECT_FALSE(g.find("parentalGate").valid());
+}
+
+TEST(ParentalGate, ItsCardTheCornerAndTheRatingPanelAreDrawnAboveTheBanner) {
+  // With the banner up, the gate's shade and card are drawn after it, the title before it.
+  testing::SceneRig g(0, {.settingsFile = gateOn(), .ads = "house"});
+  g.at(1.1);
+  g.run("tap rate_us\nwait 0.1");
+  ASSERT_TRUE(g.e().services().ads->bannerVisible());
+  NullPainter p;
+  SceneDrawer().draw(g.e(), p);
+  const std::vector<std::string> drawn = p.images();
+  auto at = [&drawn](const std::string& art) {
+    return std::find(drawn.begin(), drawn.end(), art) - drawn.begin();
+  };
+  EXPECT_LT(at("btn_play.svg"), at("ad_banner.svg"));
+  EXPECT_LT(at("ad_banner.svg"), at("shade.svg"));
+  EXPECT_LT(at("shade.svg"), at("panel_gate.svg"));
+  EXPECT_LT(at("panel_gate.svg"), static_cast<std::ptrdiff_t>(drawn.size()));
+  // The layer above the banner holds every card that asks a grown-up something, shade and all.
+  for (const char* name :
+       {"parentalGate", "gateShade", "gateKey5", "gateClose", "privacyNotice", "noticeTitle"})
+    EXPECT_EQ(drawLayer(g.object(name)), 2) << name;
+  EXPECT_EQ(drawLayer(g.object("play")), 0);
+  testing::SceneRig rating(18);
+  for (const char* name : {"ratingPanel", "rateClose"}) EXPECT_EQ(drawLayer(rating.object(name)), 2) << name;
 }
 
 // --- The grown-ups' corner -------------------------------------------------------------------------
@@ -400,7 +711,7 @@ class StandInDrag : public SceneBehaviour {
     const Rect r = getBounds("rect1");
     if (r.min.x < q.x && q.x < r.max.x && r.min.y < q.y && q.y < r.max.y) {
       stage().detach(this);
-      stage().engine().callStep(obj("scene_9"), "placeStack");
+      stage().callStep(obj("scene_9"), "placeStack");
     }
   }
   void onRelease() override { setPosition(self(), from_); }
@@ -411,7 +722,9 @@ class StandInDrag : public SceneBehaviour {
 
 class CarryRig : public SceneBehaviour {
  public:
-  static inline const Needs needs{.names = {"crate", "bell"}, .uses = {&StandInDrag::needs}};
+  static inline const Needs needs{.names = {"crate", "bell"},
+                                  .uses = {&StandInDrag::needs},
+                                  .carry = {.zone = "rect1", .step = "placeStack"}};
   CarryRig() {
     step("placeStack", &CarryRig::placeStack);
     step("bell", &CarryRig::bell);
@@ -610,8 +923,14 @@ TEST(ParentsWords, EveryLanguageFitsItsCardAtEveryWindowShape) {
        "privacyNotice",
        0.25f,
        {"noticeTitle", "soundLabel", "musicLabel", "assistLabel", "assistHint", "noticeKeeps", "noticeSends",
-        "noticeAds", "noticePolicy", "letsPlayText", "GoText"}},
-      {"gate", 0, "wait 1\ntap rate_us\nwait 0.1", "parentalGate", 0.25f, {"gateTitle", "gateHint"}},
+        "noticeAds", "noticePolicy", "noticeHome", "letsPlayText", "GoText"}},
+      {"gate",
+       0,
+       "wait 1\ntap rate_us\nwait 0.1",
+       "parentalGate",
+       0.25f,
+       {"gateTitle", "gateHint", "gateDigit0", "gateDigit1", "gateDigit2", "gateDigit3", "gateDigit4",
+        "gateDigit5", "gateDigit6", "gateDigit7", "gateDigit8", "gateDigit9"}},
       {"loading", 1, "wait 0.1", "background", 0.0f, {"loadingText"}},
   };
   const std::pair<int, int> shapes[] = {{1024, 768}, {1280, 720}, {1680, 720}, {800, 600}, {1920, 1440}};
@@ -627,8 +946,20 @@ TEST(ParentsWords, EveryLanguageFitsItsCardAtEveryWindowShape) {
       const bool corner = std::string(card.name) == "corner";
       auto g = std::make_unique<testing::SceneRig>(
           card.scene, testing::RigOptions{.settingsFile = corner ? gateOff() : gateOn(),
-                                          .languages = {std::string(lang)}});
+                                          .languages = {std::string(lang)},
+                                          // The corner as a browser page shows it, with its most words.
+                                          .addToHomeScreen = corner});
       g->run(card.script);
+      // The gate asks for the three digits with the longest words in this language.
+      if (std::string(card.name) == "gate") {
+        std::array<int, 10> byLength{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+        std::stable_sort(byLength.begin(), byLength.end(), [&](int a, int b) {
+          return parentsWords("digit" + std::to_string(a), lang).size() >
+                 parentsWords("digit" + std::to_string(b), lang).size();
+        });
+        g->stage().setText(g->find("gateHint"),
+                           gateRequest(lang, std::array<int, 3>{byLength[0], byLength[1], byLength[2]}));
+      }
       shown.push_back({std::string(lang), &card, std::move(g)});
     }
   }
@@ -652,7 +983,9 @@ TEST(ParentsWords, EveryLanguageFitsItsCardAtEveryWindowShape) {
       const PixelBox inside = pixels(g.e(), frame);
       std::vector<PixelBox> drawn;
       for (const char* name : card.texts) {
-        const std::string words(parentsWords(name, s.lang));
+        // The parents' words stored under its name; the gate's request and its keys' digits as shown.
+        std::string words(parentsWords(name, s.lang));
+        if (words.empty() || std::string(name) == "gateHint") words = g.object(name).text->text;
         auto it = std::find_if(rec.texts.begin(), rec.texts.end(),
                                [&](const TextRecorder::Drawn& d) { return d.text == words; });
         ASSERT_NE(it, rec.texts.end()) << name << " was not drawn";

@@ -6,8 +6,9 @@
 #include <map>
 #include <set>
 
-#include "platform/headless/autoplay.hpp"
-#include "platform/headless/monkey.hpp"
+#include "frame/scene_table.hpp"
+#include "platform/backends/headless/autoplay.hpp"
+#include "platform/backends/headless/monkey.hpp"
 #include "platform/services/ad_service.hpp"
 #include "scene_rig.hpp"
 
@@ -48,8 +49,20 @@ struct Played : SceneRig {
   }
 };
 
-const std::vector<int> kOnePlayThrough{2,  1, 3,  4,  5,  6,  7,  8, 9,  10, 11,
-                                       12, 1, 13, 14, 15, 16, 17, 1, 18, 19, 20};
+// One play-through as the scene table routes it: from the title's next, scene by scene; the hub opens its
+// chapters in turn; the end scene ends it.
+std::vector<int> onePlayThrough() {
+  std::vector<int> order;
+  int hubVisits = 0;
+  for (int s = nextScene(kTitleScene); s >= 0 && order.size() < 1000;) {
+    order.push_back(s);
+    if (s == kEndScene) break;
+    s = s == kLoadingScene ? chapterScene(++hubVisits) : nextScene(s);
+  }
+  return order;
+}
+
+const std::vector<int> kOnePlayThrough = onePlayThrough();
 
 std::vector<int> withTitle(std::vector<int> v) {
   v.insert(v.begin(), 0);
@@ -64,7 +77,10 @@ TEST(PlayThrough, TheScenesComeInTheOrderOfTheTableAndReplayRunsThemAgain) {
   EXPECT_EQ(game.order(), twice);
   EXPECT_EQ(r.playThroughs, 2);
   EXPECT_EQ(r.scenes, static_cast<int>(twice.size()));
-  EXPECT_EQ(autoplaySummary(r).rfind("autoplay: 2 play-throughs, 45 scenes, ", 0), 0u) << autoplaySummary(r);
+  EXPECT_EQ(
+      autoplaySummary(r).rfind("autoplay: 2 play-throughs, " + std::to_string(twice.size()) + " scenes, ", 0),
+      0u)
+      << autoplaySummary(r);
 }
 
 TEST(PlayThrough, HomeThenPlayStartsAgainFromTheFirstStage) {
@@ -80,12 +96,19 @@ TEST(PlayThrough, HomeThenPlayStartsAgainFromTheFirstStage) {
 TEST(PlayThrough, TheLoadingSceneRoutesByTheCounterEachPlayThrough) {
   Played game;
   std::vector<int> counterOnArrival;
+  const std::string hubStarts =
+      " " + std::to_string(kLoadingScene) + " start " + std::to_string(kLoadingScene);
   game.e().trace().addListener([&](const std::string& line) {
-    if (line.find(" 1 start 1") != std::string::npos) counterOnArrival.push_back(game.game().adCount);
+    if (line.find(hubStarts) != std::string::npos) counterOnArrival.push_back(game.game().adCount);
   });
   game.play(2);
-  EXPECT_EQ(counterOnArrival, (std::vector<int>{0, 1, 2, 0, 1, 2}));
-  EXPECT_EQ(game.game().adCount, 3);
+  // Each play-through counts its chapters from none.
+  std::vector<int> counts;
+  for (int chapter = 1; chapterScene(chapter) >= 0; ++chapter) counts.push_back(chapter - 1);
+  std::vector<int> twice = counts;
+  twice.insert(twice.end(), counts.begin(), counts.end());
+  EXPECT_EQ(counterOnArrival, twice);
+  EXPECT_EQ(game.game().adCount, static_cast<int>(counts.size()));
 }
 
 // Where the banner shows: from the set-up through scene 11, again in scene 14, and on a later
@@ -150,7 +173,7 @@ TEST_P(MonkeyThenAutoplay, TheGameSurvivesAndCanStillBePlayedThrough) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryScene, MonkeyThenAutoplay, ::testing::Range(0, 21),
+INSTANTIATE_TEST_SUITE_P(EveryScene, MonkeyThenAutoplay, ::testing::Range(0, kSceneCount),
                          [](const auto& info) { return "scene_" + std::to_string(info.param); });
 
 }  // namespace

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw.hpp"
+#include "platform/backends/sdl/art.hpp"
+#include "platform/backends/sdl/sdl_main.hpp"
+#include "platform/backends/sdl/software_target.hpp"
+#include "platform/engine/draw.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/registry.hpp"
-#include "platform/renderer.hpp"
-#include "platform/sdl/art.hpp"
-#include "platform/sdl/software_target.hpp"
 #include "platform/services/ad_service.hpp"
 
 namespace loaf {
@@ -278,6 +278,30 @@ TEST(DrawOrder, ParticlesDrawAtTheirEmittersOrder) {
             (std::vector<std::string>{"below.svg", "spark.svg", "spark.svg", "spark.svg", "above.svg"}));
 }
 
+// Confetti stays in its own bright colour for most of its life and only then fades into the last one.
+TEST(ParticleColour, KeepsItsStartColourUntilItsFadeBegins) {
+  struct Moment {
+    int frames;  // at 60 a second; the particle is born in the first and lives one second
+    Color seen;
+  };
+  const Moment moments[] = {{31, {1, 0, 0, 1}}, {45, {1, 0, 0, 1}}, {55, {1, 0.6f, 0.6f, 0.4f}}};
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.frames);
+    Rig rig;
+    rig.loadText(R"({"objects": [{"name": "confetti", "particles": {"sprite": "spark.svg", "burst": 1,
+      "lifetime": [1, 1], "fade": 0.25, "colors": [[1, 0, 0, 1], [1, 1, 1, 0]], "playOnCreate": true}}]})");
+    for (int i = 0; i < m.frames; ++i) rig.engine->frame();
+    NullPainter p;
+    SceneDrawer().draw(*rig.engine, p);
+    const auto drawn = p.of(NullPainter::Call::Kind::image);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_NEAR(drawn[0].color.r, m.seen.r, 0.03);
+    EXPECT_NEAR(drawn[0].color.g, m.seen.g, 0.03);
+    EXPECT_NEAR(drawn[0].color.b, m.seen.b, 0.03);
+    EXPECT_NEAR(drawn[0].color.a, m.seen.a, 0.03);
+  }
+}
+
 TEST(SpriteGeometry, PivotSizeParentScaleAndMirroring) {
   Rig rig;  // 640 x 360: 36 pixels a unit, the origin at (320, 180)
   rig.loadText(R"({"objects": [
@@ -367,9 +391,17 @@ TEST(TextLayout, AWrapWidthBreaksLongTextIntoLinesNoWiderThanIt) {
   EXPECT_GE(wrapped.height, 2 * line.height - 2) << "two lines or more";
 }
 
+// A controller whose scene carries things to "rect1".
+class CarriesToRect1 : public Behaviour {
+ public:
+  static inline const Needs needs{.carry = {.zone = "rect1", .step = "placed"}};
+};
+
 TEST(Overlay, NamesOrdersDropZonesAndSequences) {
   Rig rig;
+  rig.registry.controller<CarriesToRect1>("CarriesToRect1");
   rig.loadText(R"({"objects": [
+    {"name": "scene_8", "behaviours": [{"type": "CarriesToRect1"}]},
     {"name": "rock", "sprite": {"art": "rock.svg", "order": 4}},
     {"name": "rect1", "position": [3, 0], "sprite": {"art": "zone.svg", "size": [2, 2]}}]})");
   NullPainter p;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
+
+#include "temp_dir.hpp"
 
 namespace loaf {
 namespace {
@@ -101,6 +104,35 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"package_id_space.json", "packageId", "letters, digits"},
                       BadFile{"package_id_dash.json", "packageId", "letters, digits"},
                       BadFile{"package_id_empty.json", "packageId", "empty"}));
+
+// A settings file is read up to a limit, and what its message quotes of it is short, its control
+// characters escaped: no file can fill the screen or send the terminal commands.
+TEST(Settings, HugeFilesAndHostileTextGiveShortPlainMessages) {
+  const testing::TempDir dir("loaf_settings");
+  struct Case {
+    std::string text;
+    std::string says;
+  };
+  const Case cases[] = {
+      {R"({"bannerUnitId": ")" + std::string(2 << 20, 'x') + "\"}", ": is larger than 1 MB"},
+      {"{\"" + std::string(50000, 'k') + "\": 1}", ": " + std::string(60, 'k') + "\u2026: unknown setting"},
+      {R"({"storeUrl": "javascript:\u001b[2J\u001b]0;x\u0007"})",
+       R"(: storeUrl: must be an http:// or https:// address, not "javascript:\x1b[2J\x1b]0;x\x07")"},
+      {R"({"adNetwork": ")" + std::string(10000, 'n') + "\"}",
+       R"(: adNetwork: must be "none" or "house", not ")" + std::string(60, 'n') + "\u2026\""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string file = (dir / ("s" + std::to_string(++n) + ".json")).string();
+    std::ofstream(file) << c.text;
+    try {
+      Settings::load(file);
+      ADD_FAILURE() << "accepted " << c.says;
+    } catch (const SettingsError& e) {
+      EXPECT_EQ(std::string(e.what()), file + c.says);
+    }
+  }
+}
 
 struct UrlCase {
   const char* url;

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "platform/headless/autoplay.hpp"
+#include "platform/backends/headless/autoplay.hpp"
 #include "scene_rig.hpp"
 
 namespace loaf {

@@ -113,80 +113,33 @@ TEST(TweenRequest, AbsentKeysGiveTheDefaults) {
   EXPECT_EQ(r.vector("position"), std::nullopt);
 }
 
-TEST(TweenRequest, CurveIsReadFromAnySpellingAndBadValuesFallBack) {
-  struct Case {
-    TweenRequest req;
-    EaseCurve expected;
-  };
-  const Case cases[] = {
-      {{{"easetype", EaseCurve::linear}}, EaseCurve::linear},
-      {{{"easeType", "easeInBounce"}}, EaseCurve::easeInBounce},
-      {{{"EASETYPE", "EASEOUTELASTIC"}}, EaseCurve::easeOutElastic},
-      {{{"easetype", 21}}, EaseCurve::linear},
-      {{{"easetype", 28.0}}, EaseCurve::easeInOutBack},
-      {{{"easetype", 0}}, EaseCurve::easeInQuad},
-      {{{"easetype", 32}}, EaseCurve::punch},
-      {{{"easetype", 33}}, EaseCurve::easeOutExpo},
-      {{{"easetype", -1}}, EaseCurve::easeOutExpo},
-      {{{"easetype", 2.5}}, EaseCurve::easeOutExpo},
-      {{{"easetype", true}}, EaseCurve::easeOutExpo},
-      {{{"easetype", "bouncy"}}, EaseCurve::easeOutExpo},
-      {{{"easetype", LoopMode::loop}}, EaseCurve::easeOutExpo},
-      {{{"easetype", static_cast<EaseCurve>(40)}}, EaseCurve::easeOutExpo},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.req.describe(nullptr));
-    EXPECT_EQ(c.req.easeType(), c.expected);
-  }
-}
-
-TEST(TweenRequest, LoopModeIsReadFromAnySpellingAndBadValuesFallBack) {
-  struct Case {
-    TweenRequest req;
-    LoopMode expected;
-  };
-  const Case cases[] = {
-      {{{"looptype", LoopMode::pingPong}}, LoopMode::pingPong},
-      {{{"loopType", "pingpong"}}, LoopMode::pingPong},
-      {{{"LOOPTYPE", "Loop"}}, LoopMode::loop},
-      {{{"looptype", 1}}, LoopMode::loop},
-      {{{"looptype", 2.0}}, LoopMode::pingPong},
-      {{{"looptype", 3}}, LoopMode::none},
-      {{{"looptype", "bounce"}}, LoopMode::none},
-      {{{"looptype", false}}, LoopMode::none},
-      {{{"looptype", EaseCurve::easeInQuad}}, LoopMode::none},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.req.describe(nullptr));
-    EXPECT_EQ(c.req.loopType(), c.expected);
-  }
-}
-
-TEST(TweenRequest, OtherKeysReadTheirTypeOrFallBack) {
-  const TweenRequest good{{"Time", 0.5},
-                          {"SPEED", 200},
-                          {"isLocal", true},
-                          {"onComplete", "pauseWheels"},
-                          {"onCompleteTarget", kController},
-                          {"X", 3},
+TEST(TweenRequest, EachKeyReadsItsOwnTypeAndAnyOtherAsAbsent) {
+  const TweenRequest good{{"time", 0.5},
+                          {"speed", 200},
+                          {"easetype", EaseCurve::easeInBounce},
+                          {"looptype", LoopMode::pingPong},
+                          {"islocal", true},
+                          {"oncomplete", "pauseWheels"},
+                          {"oncompletetarget", kController},
+                          {"x", 3},
                           {"position", Vec3{1, 2, 3}}};
   EXPECT_EQ(good.time(), 0.5);
   EXPECT_EQ(good.speed(), 200.0);
+  EXPECT_EQ(good.easeType(), EaseCurve::easeInBounce);
+  EXPECT_EQ(good.loopType(), LoopMode::pingPong);
   EXPECT_TRUE(good.isLocal());
   EXPECT_EQ(good.onComplete(), "pauseWheels");
   EXPECT_EQ(good.onCompleteTarget(), kController);
   EXPECT_EQ(good.number("x"), 3.0f);
-  EXPECT_EQ(good.vector("Position"), (Vec3{1, 2, 3}));
+  EXPECT_EQ(good.vector("position"), (Vec3{1, 2, 3}));
 
-  const TweenRequest bad{{"time", "slow"},
-                         {"speed", 0},
-                         {"islocal", 1},
-                         {"oncomplete", 3},
-                         {"x", "3"},
-                         {"position", 4},
-                         {"oncompletetarget", "scene_9"}};
+  const TweenRequest bad{{"time", "slow"},     {"speed", 0},    {"easetype", 21},
+                         {"looptype", "loop"}, {"islocal", 1},  {"oncomplete", 3},
+                         {"x", "3"},           {"position", 4}, {"oncompletetarget", "scene_9"}};
   EXPECT_EQ(bad.time(), 1.0);
   EXPECT_EQ(bad.speed(), std::nullopt);
+  EXPECT_EQ(bad.easeType(), EaseCurve::easeOutExpo);
+  EXPECT_EQ(bad.loopType(), LoopMode::none);
   EXPECT_FALSE(bad.isLocal());
   EXPECT_EQ(bad.onComplete(), "");
   EXPECT_EQ(bad.onCompleteTarget(), std::nullopt);
@@ -194,24 +147,25 @@ TEST(TweenRequest, OtherKeysReadTheirTypeOrFallBack) {
   EXPECT_EQ(bad.vector("position"), std::nullopt);
 
   EXPECT_EQ((TweenRequest{{"speed", -200}}).speed(), std::nullopt);
+  EXPECT_EQ((TweenRequest{{"easetype", static_cast<EaseCurve>(40)}}).easeType(), EaseCurve::easeOutExpo);
 }
 
-TEST(TweenRequest, SetOverwritesWithoutRegardToCaseKeepingTheFirstSpelling) {
-  TweenRequest r{{"easeType", EaseCurve::linear}, {"x", 1}};
-  r.set("EASETYPE", "easeInBounce");
-  r.set("X", 2.5);
+TEST(TweenRequest, SetOverwritesAKeyWhereItIs) {
+  TweenRequest r{{"easetype", EaseCurve::linear}, {"x", 1}};
+  r.set("easetype", EaseCurve::easeInBounce);
+  r.set("x", 2.5);
   ASSERT_EQ(r.entries().size(), 2u);
-  EXPECT_EQ(r.entries()[0].first, "easeType");
+  EXPECT_EQ(r.entries()[0].first, "easetype");
   EXPECT_EQ(r.entries()[1].first, "x");
   EXPECT_EQ(r.easeType(), EaseCurve::easeInBounce);
   EXPECT_EQ(r.number("x"), 2.5f);
 
-  const TweenRequest twice{{"time", 1}, {"Time", 3}};
+  const TweenRequest twice{{"time", 1}, {"time", 3}};
   ASSERT_EQ(twice.entries().size(), 1u);
   EXPECT_EQ(twice.time(), 3.0);
 }
 
-TEST(TweenRequest, SameAsIgnoresOrderAndKeyCaseButNotValues) {
+TEST(TweenRequest, SameAsIgnoresOrderButNotValues) {
   const TweenRequest base = wheelTurn();
   struct Case {
     TweenRequest other;
@@ -219,12 +173,11 @@ TEST(TweenRequest, SameAsIgnoresOrderAndKeyCaseButNotValues) {
   };
   const Case cases[] = {
       {wheelTurn(), true},
-      {{{"looptype", LoopMode::loop}, {"Speed", 200.0}, {"Z", -1500}, {"easeType", EaseCurve::linear}}, true},
+      {{{"looptype", LoopMode::loop}, {"speed", 200.0}, {"z", -1500}, {"easetype", EaseCurve::linear}}, true},
       {{{"z", -1500}, {"speed", 200}, {"easetype", EaseCurve::linear}}, false},
       {{{"z", -1500}, {"speed", 200}, {"easetype", EaseCurve::linear}, {"looptype", LoopMode::pingPong}},
        false},
       {{{"z", -1500}, {"speed", 201}, {"easetype", EaseCurve::linear}, {"looptype", LoopMode::loop}}, false},
-      {{{"z", -1500}, {"speed", 200}, {"easetype", "linear"}, {"looptype", LoopMode::loop}}, false},
       {{{"z", -1500},
         {"speed", 200},
         {"easetype", EaseCurve::linear},
@@ -239,15 +192,15 @@ TEST(TweenRequest, SameAsIgnoresOrderAndKeyCaseButNotValues) {
   }
 }
 
-TEST(TweenRequest, DescribeListsLowerCaseKeysInRequestOrder) {
+TEST(TweenRequest, DescribeListsTheKeysInRequestOrder) {
   const TweenRequest r{
-      {"x", 3.53}, {"y", 0.015f}, {"time", 0.5}, {"easeType", EaseCurve::linear}, {"isLocal", true}};
+      {"x", 3.53}, {"y", 0.015f}, {"time", 0.5}, {"easetype", EaseCurve::linear}, {"islocal", true}};
   EXPECT_EQ(r.describe(nullptr), "x=3.53 y=0.015 time=0.5 easetype=linear islocal=true");
 
   const TweenRequest more{{"position", Vec3{1.5f, -2, 0}},
-                          {"loopType", LoopMode::pingPong},
-                          {"onComplete", "pauseWheels"},
-                          {"onCompleteTarget", kController},
+                          {"looptype", LoopMode::pingPong},
+                          {"oncomplete", "pauseWheels"},
+                          {"oncompletetarget", kController},
                           {"z", -0.0},
                           {"speed", 1e6}};
   const auto nameOf = [](SceneObject o) {
@@ -259,13 +212,48 @@ TEST(TweenRequest, DescribeListsLowerCaseKeysInRequestOrder) {
   EXPECT_EQ(TweenRequest().describe(nameOf), "");
 }
 
+// A typed request becomes the engine's with its given fields in the fields' order, whatever order the
+// kinds' own fields come in, and with the completion under its step's name.
+TEST(TypedTween, GivesTheEngineItsFieldsInOrder) {
+  struct Case {
+    TweenRequest req;
+    const char* says;
+  };
+  const auto nameOf = [](SceneObject o) {
+    return o == kController ? std::string("scene_9") : std::string("?");
+  };
+  const Case cases[] = {
+      {engineRequest(MoveTween{}, ""), ""},
+      {engineRequest(MoveTween{.x = -2.25, .time = 3, .ease = EaseCurve::linear}, ""),
+       "x=-2.25 time=3 easetype=linear"},
+      {engineRequest(MoveTween{.y = 0.015,
+                               .position = Vec3{1, 2, 0},
+                               .speed = 4,
+                               .loop = LoopMode::loop,
+                               .local = true,
+                               .oncompletetarget = kController},
+                     "placeStack"),
+       "y=0.015 position=1,2,0 speed=4 looptype=loop islocal=true oncomplete=placeStack "
+       "oncompletetarget=scene_9"},
+      {engineRequest(RotateTween{.z = -1500, .speed = 200, .ease = EaseCurve::linear, .loop = LoopMode::loop},
+                     ""),
+       "z=-1500 speed=200 easetype=linear looptype=loop"},
+      {engineRequest(ScaleTween{.x = 1, .y = 1, .time = 4, .ease = EaseCurve::linear, .local = true}, ""),
+       "x=1 y=1 time=4 easetype=linear islocal=true"},
+      {engineRequest(ScaleTween{.scale = Vec3{1.06f, 1.06f, 0}, .time = 0.5}, "pulse"),
+       "scale=1.06,1.06,0 time=0.5 oncomplete=pulse"},
+      {engineRequest(
+           ShakeTween{.x = 0.01, .y = 0.01, .time = 0.1, .ease = EaseCurve::linear, .loop = LoopMode::loop},
+           ""),
+       "x=0.01 y=0.01 time=0.1 easetype=linear looptype=loop"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.req.describe(nameOf), c.says);
+}
+
 TEST(TweenNames, LoopModesAndKinds) {
   EXPECT_EQ(loopName(LoopMode::none), "none");
   EXPECT_EQ(loopName(LoopMode::loop), "loop");
   EXPECT_EQ(loopName(LoopMode::pingPong), "pingPong");
-  EXPECT_EQ(loopFromName("PINGPONG"), LoopMode::pingPong);
-  EXPECT_EQ(loopFromName("None"), LoopMode::none);
-  EXPECT_EQ(loopFromName("ping-pong"), std::nullopt);
   EXPECT_EQ(tweenKindName(TweenKind::move), "move");
   EXPECT_EQ(tweenKindName(TweenKind::rotate), "rotate");
   EXPECT_EQ(tweenKindName(TweenKind::scale), "scale");
@@ -463,7 +451,7 @@ TEST(Tween, PingPongPlaysTheSameCourseBackwardsInTime) {
                  {"y", 1.1},
                  {"time", 0.5},
                  {"easetype", curve},
-                 {"looptype", "pingPong"},
+                 {"looptype", LoopMode::pingPong},
                  {"oncomplete", "pulse"}});
     std::vector<float> forward(31), backward(31);
     for (int k = 1; k <= 30; ++k) {
@@ -566,11 +554,11 @@ TEST(Tween, IdenticalRequestIsDroppedAndTheOldTweenGoesOnAsItWas) {
     rig.step(100);
     if (paused) rig.tweens.pause(kA);
     const float z = rig.angles(kA).z;
-    TweenRequest again{{"onComplete", "turned"},
-                       {"LoopType", LoopMode::loop},
+    TweenRequest again{{"oncomplete", "turned"},
+                       {"looptype", LoopMode::loop},
                        {"speed", 200.0},
-                       {"easeType", EaseCurve::linear},
-                       {"Z", -1500}};
+                       {"easetype", EaseCurve::linear},
+                       {"z", -1500}};
     rig.request(kA, TweenKind::rotate, again);
     rig.step(50);
     EXPECT_EQ(rig.tweens.size(), 1u);
@@ -713,7 +701,8 @@ TEST(Tween, CompletionGoesToTheNamedTargetOrTheTweenedObject) {
 
 TEST(Tween, ZeroLengthLoopCompletesOncePerFrame) {
   Rig rig;
-  rig.request(kA, TweenKind::move, {{"x", 2}, {"time", 0}, {"looptype", "loop"}, {"oncomplete", "tick"}});
+  rig.request(kA, TweenKind::move,
+              {{"x", 2}, {"time", 0}, {"looptype", LoopMode::loop}, {"oncomplete", "tick"}});
   rig.step(5);
   EXPECT_EQ(rig.host.completionFrames("tick"), (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
   EXPECT_EQ(rig.pos(kA).x, 2.0f);
@@ -767,7 +756,8 @@ TEST(Tween, CompletionMayStopPauseOrClearAnything) {
       }
     };
     // A loops with a completion every frame; B and C come after it in the list.
-    rig.request(kA, TweenKind::move, {{"x", 1}, {"time", 0}, {"looptype", "loop"}, {"oncomplete", "tick"}});
+    rig.request(kA, TweenKind::move,
+                {{"x", 1}, {"time", 0}, {"looptype", LoopMode::loop}, {"oncomplete", "tick"}});
     rig.request(kB, TweenKind::move, {{"x", 6}, {"time", 1}, {"easetype", EaseCurve::linear}});
     rig.request(kC, TweenKind::move, {{"x", 6}, {"time", 1}, {"easetype", EaseCurve::linear}});
     rig.step(3);
@@ -808,7 +798,7 @@ TEST(Tween, CompletionMayStopPauseOrClearAnything) {
 
 TEST(Tween, RepeatedIdenticalRequestsFromAZeroLengthLoopStayBounded) {
   Rig rig;
-  const TweenRequest req{{"x", 1}, {"time", 0}, {"looptype", "loop"}, {"oncomplete", "again"}};
+  const TweenRequest req{{"x", 1}, {"time", 0}, {"looptype", LoopMode::loop}, {"oncomplete", "again"}};
   rig.host.onComplete = [&rig, &req](SceneObject target, const std::string&) {
     rig.request(target, TweenKind::move, req);
   };

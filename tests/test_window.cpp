@@ -18,15 +18,16 @@
 #include <thread>
 #include <vector>
 
-#include "frame/game.hpp"
+#include "game.hpp"
+#include "platform/backends/sdl/app.hpp"
+#include "platform/backends/sdl/mixer_audio.hpp"
+#include "platform/backends/sdl/sdl_app.hpp"
+#include "platform/backends/sdl/sdl_host.hpp"
+#include "platform/backends/sdl/software_target.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/registry.hpp"
-#include "platform/sdl/app.hpp"
-#include "platform/sdl/mixer_audio.hpp"
-#include "platform/sdl/sdl_app.hpp"
-#include "platform/sdl/sdl_host.hpp"
-#include "platform/sdl/software_target.hpp"
 #include "platform/stage.hpp"
+#include "temp_dir.hpp"
 
 namespace loaf {
 namespace {
@@ -380,21 +381,36 @@ class Window : public ::testing::Test {
   }
   void TearDown() override { fs::remove(prefs); }
 
-  // Opens the window on a fixture scene; false (and the test skipped) when there is no video.
-  bool open(int scene, const std::string& shots = ".") {
+  // Opens the window on a fixture scene, or on a scene of the game with its settings; false (and the
+  // test skipped) when there is no video. Pages go to the stand-in, which records them, unless the
+  // test is about the system's own opener.
+  bool open(int scene, const std::string& shots = ".", const std::string& gameSettings = "",
+            bool systemOpener = false, int width = 640, int height = 360) {
     WindowOptions o;
     o.app.screenshotDir = shots;
-    // The fixture's scenes are drawing and input fixtures, not scenes of the game: no scene checks.
-    o.session.registerGame = [](BehaviourRegistry& r) {
-      registerGameBehaviours(r);
-      r.sceneCheck = nullptr;
-    };
-    o.session.assetsDir = kAssets;
+    if (gameSettings.empty()) {
+      // The fixture's scenes are drawing and input fixtures, not scenes of the game: no scene checks.
+      o.session.registerGame = [](BehaviourRegistry& r) {
+        registerGameBehaviours(r);
+        r.sceneCheck = nullptr;
+      };
+      o.session.assetsDir = kAssets;
+    } else {
+      o.session.registerGame = registerGameBehaviours;
+      o.session.assetsDir = LOAF_SOURCE_ASSETS;
+      o.session.settingsFile = gameSettings;
+    }
+    if (!systemOpener) {
+      o.openUrl = [this](const std::string& url) {
+        pages.push_back(url);
+        return true;
+      };
+    }
     o.session.prefsFile = prefs;
     o.session.extraBehaviours = [](BehaviourRegistry& r) { r.add<Carry>("Carry"); };
     o.scene = scene;
-    o.width = 640;
-    o.height = 360;
+    o.width = width;
+    o.height = height;
     o.app.fixedSteps = 1;
     std::string error;
     int status = 0;
@@ -421,8 +437,18 @@ class Window : public ::testing::Test {
     return app.windowPoint(app.engine().world().worldPosition(app.engine().world().find(name)));
   }
 
+  // A tap on an object of the scene, through SDL's queue.
+  void tap(const std::string& name) {
+    const Vec3 p = windowAt(name);
+    app.pushMouse(K::down, p.x, p.y);
+    app.frame();
+    app.pushMouse(K::up, p.x, p.y);
+    app.frame();
+  }
+
   SdlApp app;
   std::vector<std::string> lines;
+  std::vector<std::string> pages;  // what the stand-in for the browser was given
   std::string prefs;
 };
 
@@ -441,6 +467,60 @@ TEST_F(Window, AMouseTapAndAFingerTapReachTheButton) {
   app.frame();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "tap go"), 2);
 }
+
+// A window of another shape than the scene's has bars; a finger must land where it touches all the
+// same, on buttons far from the middle (where a wrong offset shows most) and never through a bar.
+class WindowShape : public Window, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(WindowShape, AFingerLandsWhereItTouchesAndNotFromTheBars) {
+  const auto [w, h] = GetParam();
+  if (!open(3, ".", "", false, w, h)) GTEST_SKIP() << "no video here";
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(app.host().window(), &ww, &wh);
+  if (ww != w || wh != h) GTEST_SKIP() << "the window system made the window " << ww << "x" << wh;
+  const Viewport vp = app.app().viewport();
+  EXPECT_EQ(vp, fitViewport(w, h));
+  std::int64_t finger = 10;
+  auto tapFinger = [&](float x, float y) {
+    app.pushFinger(K::down, ++finger, x, y);
+    app.frame();
+    app.pushFinger(K::up, finger, x, y);
+    app.frame();
+  };
+  for (const char* name : {"upLeft", "downRight"}) {
+    const Vec3 p = windowAt(name);
+    tapFinger(p.x, p.y);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("tap ") + name), 1) << name << " by finger";
+    app.pushMouse(K::down, p.x, p.y);
+    app.frame();
+    app.pushMouse(K::up, p.x, p.y);
+    app.frame();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("tap ") + name), 2) << name << " by mouse";
+  }
+  // In the bars, beside the buttons: above and below, or left and right of the picture.
+  int dw = 0, dh = 0;
+  app.host().drawableSize(dw, dh);
+  const float sx = static_cast<float>(ww) / static_cast<float>(dw);
+  const float sy = static_cast<float>(wh) / static_cast<float>(dh);
+  const Vec3 a = windowAt("upLeft");
+  const Vec3 b = windowAt("downRight");
+  if (vp.y > 4) {
+    tapFinger(a.x, static_cast<float>(vp.y) * sy * 0.5f);
+    tapFinger(b.x, static_cast<float>(wh) - static_cast<float>(vp.y) * sy * 0.5f);
+  }
+  if (vp.x > 4) {
+    tapFinger(static_cast<float>(vp.x) * sx * 0.5f, a.y);
+    tapFinger(static_cast<float>(ww) - static_cast<float>(vp.x) * sx * 0.5f, b.y);
+  }
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("tap ", 0) == 0; }),
+      4)
+      << "a finger in a bar reached a button";
+}
+
+// The picture's own shape, bars above and below (a squarish window), and bars at the sides.
+INSTANTIATE_TEST_SUITE_P(Shapes, WindowShape,
+                         ::testing::Values(std::pair{640, 360}, std::pair{400, 400}, std::pair{960, 300}));
 
 TEST_F(Window, ThePointerFollowsTheMouseAndTheFirstFinger) {
   if (!open(1)) GTEST_SKIP() << "no video here";
@@ -469,8 +549,8 @@ TEST_F(Window, ThePointerFollowsTheMouseAndTheFirstFinger) {
 }
 
 TEST_F(Window, F12SavesWhatTheWindowShows) {
-  const fs::path dir = fs::temp_directory_path() / ("loaf_shots_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const testing::TempDir shotsDir("loaf_shots");
+  const fs::path& dir = shotsDir.path();
   if (!open(1, dir.string())) GTEST_SKIP() << "no video here";
   ::testing::internal::CaptureStdout();
   app.pushKey(AppEvent::Key::screenshot);
@@ -482,7 +562,6 @@ TEST_F(Window, F12SavesWhatTheWindowShows) {
   Image img;
   std::string error;
   ASSERT_TRUE(readPng(shots[0].string(), img, error)) << error;
-  fs::remove_all(dir);
   EXPECT_EQ(img.width, app.engine().viewportWidth());
   EXPECT_EQ(img.height, app.engine().viewportHeight());
   // The button's green where the button is, the scene's background beside it.
@@ -496,6 +575,62 @@ TEST_F(Window, F12SavesWhatTheWindowShows) {
   EXPECT_NEAR(b.r, 230, 3);
   EXPECT_NEAR(b.b, 204, 3);
 }
+
+// The title's store button in a real window: the page goes to the stand-in, never to the desktop.
+TEST_F(Window, APageGoesToTheBrowsersStandInNeverToTheDesktop) {
+  if (!open(0, ".", LOAF_FIXTURES "/game/no_parental_gate.json")) GTEST_SKIP() << "no video here";
+  for (int i = 0; i < 90; ++i) app.frame();  // the title's buttons come in
+  tap("rate_us");
+  EXPECT_EQ(pages, std::vector<std::string>{app.session().settings().storeUrl});
+  EXPECT_TRUE(traced("url " + app.session().settings().storeUrl));
+}
+
+#if defined(__linux__)
+// The window's own opener is xdg-open, whose end says whether the page opened: here a stand-in of it
+// on PATH that records the address and ends as told, so that nothing reaches the desktop.
+TEST_F(Window, TheSystemOpenerSaysWhetherThePageOpened) {
+  if (!open(1, ".", "", true)) GTEST_SKIP() << "no video here";
+  const testing::TempDir bin("loaf_opener");
+  const fs::path asked = bin / "asked.txt";
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  struct Case {
+    const char* name;
+    const char* script;  // "": no xdg-open at all
+    bool opened;
+  };
+  const Case cases[] = {
+      {"handed to the browser", "echo \"$1\" >> \"${0%/*}/asked.txt\"; exit 0", true},
+      {"no browser to hand it to", "echo \"$1\" >> \"${0%/*}/asked.txt\"; exit 3", false},
+      {"no xdg-open", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(bin / "xdg-open");
+    if (*c.script) {
+      std::ofstream(bin / "xdg-open") << "#!/bin/sh\n" << c.script << "\n";
+      fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    }
+    setenv("PATH", bin.path().c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    bool opened = false;
+    bool answered = false;
+    app.host().openUrl("https://example.org/store", [&](bool ok) {
+      opened = ok;
+      answered = true;
+    });
+    EXPECT_TRUE(answered);  // on the desktop the answer comes at once
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(opened, c.opened);
+    EXPECT_EQ(said.find("loaf: warning: the page https://example.org/store did not open: "),
+              opened ? std::string::npos : 0u)
+        << said;
+  }
+  std::ifstream in(asked);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "https://example.org/store\nhttps://example.org/store\n");
+}
+#endif
 
 TEST_F(Window, ADragMovesAnObjectWithACollider) {
   if (!open(1)) GTEST_SKIP() << "no video here";

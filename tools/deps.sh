@@ -5,7 +5,7 @@
 # named after it, for the web build and its tests)
 set -euo pipefail
 pkgs=(cmake g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
-      nlohmann-json3-dev fonts-sil-andika)
+      libvorbis-dev nlohmann-json3-dev fonts-sil-andika)
 for arg in "$@"; do
   case "$arg" in
     --test) pkgs+=(libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev dpkg-dev appstream

@@ -34,13 +34,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   loaf::World& world = engine.world();
-  const loaf::Tween request{.x = peer::kToX,
-                            .y = peer::kToY,
-                            .time = peer::kSeconds,
-                            .ease = loaf::EaseCurve::linear,
-                            .loop = loaf::LoopMode::pingPong};
+  const loaf::TweenRequest request = loaf::engineRequest(loaf::MoveTween{.x = peer::kToX,
+                                                                         .y = peer::kToY,
+                                                                         .time = peer::kSeconds,
+                                                                         .ease = loaf::EaseCurve::linear,
+                                                                         .loop = loaf::LoopMode::pingPong},
+                                                         "");
   world.forEachLive([&](loaf::SceneObject h) {
-    engine.tweens().request(h, loaf::TweenKind::move, request.request(), engine.clock().frame);
+    engine.tweens().request(h, loaf::TweenKind::move, request, engine.clock().frame);
   });
   engine.frame();  // the tweens begin
   for (int f = 0; f < frames; ++f) engine.frame();

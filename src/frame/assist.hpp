@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "platform/backend.hpp"
+#include "platform/engine/backend.hpp"
 #include "platform/engine/math.hpp"
 #include "platform/engine/scene_object.hpp"
 

@@ -1,30 +1,82 @@
 #include "frame/parental_gate.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "platform/engine/engine.hpp"
+#include "frontend/parents_texts.hpp"
 #include "platform/services/settings.hpp"
 
 namespace loaf {
 namespace {
 
-ParentalGate* gateOn(Stage& stage, SceneObject spot) {
-  Object* o = stage.engine().world().get(spot);
-  if (!o) return nullptr;
-  for (auto& b : o->behaviours) {
-    if (auto* gate = dynamic_cast<ParentalGate*>(b.get()); gate && !b->removed()) return gate;
+ParentalGate* gateOn(Stage& stage, SceneObject card) {
+  for (Behaviour* b : stage.behavioursOf(card)) {
+    if (auto* gate = dynamic_cast<ParentalGate*>(b)) return gate;
   }
   return nullptr;
 }
 
-// The ring's segments: faint until the hold reaches them.
-constexpr float kFaint = 0.22f;
+// Keys this close (in key widths, centre to centre) sit side by side or corner to corner.
+constexpr float kNeighbourKeys = 1.8f;
+
+Vec3 keyCentre(Stage& stage, int digit) {
+  return stage.getBounds(stage.find("gateKey" + std::to_string(digit))).centre();
+}
+
+// Two keys a finger reaches one after the other without aiming: the same key, or keys next to each
+// other on the card (a slide, a hand coming down on two at once).
+bool closeTogether(Stage& stage, int a, int b) {
+  if (a == b) return true;
+  const float width = stage.getBounds(stage.find("gateKey" + std::to_string(a))).width();
+  const Vec3 d = keyCentre(stage, a) - keyCentre(stage, b);
+  return std::hypot(d.x, d.y) < kNeighbourKeys * width;
+}
+
+// Three keys met in turn by a hand sweeping across the card one way.
+bool oneSweep(Stage& stage, const std::array<int, ParentalGate::kDigits>& d) {
+  const float a = keyCentre(stage, d[0]).x;
+  const float b = keyCentre(stage, d[1]).x;
+  const float c = keyCentre(stage, d[2]).x;
+  return (a < b && b < c) || (a > b && b > c);
+}
+
+// Three different digits that no tapping without reading meets in turn: each key away from the one
+// before it, and not three keys along one sweep of the card.
+std::array<int, ParentalGate::kDigits> drawDigits(Stage& stage, GateState& state) {
+  if (!state.seeded) {
+    state.digits.seed(stage.secretSeed() ^ 0x5bd1e995u);
+    state.seeded = true;
+  }
+  // The generator's own output (not a library distribution), so every platform draws the same digits.
+  auto next = [&state] { return static_cast<int>(state.digits() % 10u); };
+  std::array<int, ParentalGate::kDigits> d{};
+  // About one draw in six keeps; a hundred in a row that do not is beyond any seed.
+  for (int tries = 0; tries < 100; ++tries) {
+    for (int& digit : d) digit = next();
+    if (!closeTogether(stage, d[0], d[1]) && !closeTogether(stage, d[1], d[2]) && d[0] != d[2] &&
+        !oneSweep(stage, d))
+      break;
+  }
+  return d;
+}
+
+// While the gate rests, the button that asked for it wiggles with a soft plop: not yet.
+void notYet(Stage& stage) {
+  const Vec3 s = stage.pointerScreen();
+  const SceneObject tapped = stage.topAt(stage.pointerToWorld(s.x, s.y, 0));
+  if (stage.isLiveButton(tapped)) {
+    stage.note("nudge " + stage.nameOf(tapped));
+    stage.tweenShakeScale(tapped, {.x = 0.16, .y = 0.16, .time = 0.4});
+  }
+  SceneObject plop = stage.find("gateNotYet");
+  if (!plop.valid()) plop = stage.spawn("gate_not_yet");
+  stage.playSound(plop);
+}
 
 }  // namespace
 
 ParentalGate::ParentalGate() {
+  step("key", &ParentalGate::key);
   step("close", &ParentalGate::close);
 }
 
@@ -34,55 +86,45 @@ void ParentalGate::ask(SceneBehaviour& asker, std::function<void()> passed) {
     passed();
     return;
   }
-  if (ParentalGate* open = gateOn(stage, stage.find("gateHold")); open && !open->done_) return;
-  stage.spawn("parental_gate");
-  ParentalGate* gate = gateOn(stage, stage.find("gateHold"));
+  if (ParentalGate* open = gateOn(stage, stage.find("parentalGate")); open && !open->done_) return;
+  GateState& state = dynamic_cast<GameManager&>(stage.gameState()).gate;
+  if (stage.time() < state.shutUntil) {
+    notYet(stage);
+    return;
+  }
+  // A panel without its gate is refused whole (and reported), so no card shows that nothing takes away.
+  ParentalGate* gate = gateOn(stage, stage.spawn("parental_gate"));
   if (!gate) return;
   gate->passed_ = std::move(passed);
   gate->asker_ = asker.id();
-  stage.note("gate open");
+  gate->asked_ = drawDigits(stage, state);
+  stage.setText(stage.find("gateHint"), gateRequest(parentsLanguage(stage.languages()), gate->asked_));
+  std::string digits;
+  for (int d : gate->asked_) digits += static_cast<char>('0' + d);
+  stage.note("gate open " + digits);
 }
 
-void ParentalGate::onPress() {
+void ParentalGate::key(int digit) {
   if (done_) return;
-  holding_ = true;
-  pressedAt_ = stage().time();
-}
-
-void ParentalGate::onCarry() {
-  if (!holding_ || done_) return;
-  // The finger must stay on the spot: sliding off is letting go.
-  const Vec3 s = stage().pointerScreen();
-  const Vec3 p = stage().pointerToWorld(s.x, s.y, 0);
-  if (!getBounds(self()).contains(p.x, p.y)) {
+  GateState& state = game().gate;
+  if (entered_ >= kDigits || digit != asked_[static_cast<std::size_t>(entered_)]) {
+    if (++state.wrongInARow >= kWrongBeforeRest) {
+      state.shutUntil = stage().time() + kRestSeconds;
+      state.wrongInARow = 0;
+    }
     cancel();
     return;
   }
-  const double held = stage().time() - pressedAt_;
-  // Game time is a whole number of frames; the tolerance keeps 180 frames at 60 fps from falling short.
-  if (held + 1e-9 >= kHoldSeconds) {
-    fill(kRingSegments);
+  ++entered_;
+  setSpriteColor("gateDot" + std::to_string(entered_), 1, 1, 1, 1);
+  if (entered_ == kDigits) {
+    state.wrongInARow = 0;
     pass();
-    return;
   }
-  fill(std::clamp(static_cast<int>(std::floor(held / kHoldSeconds * kRingSegments)), 0, kRingSegments));
-}
-
-void ParentalGate::onRelease() {
-  if (holding_ && !done_) cancel();
 }
 
 void ParentalGate::close() {
   if (!done_) cancel();
-}
-
-void ParentalGate::fill(int lit) {
-  if (lit == lit_) return;
-  for (int i = 1; i <= kRingSegments; ++i) {
-    const float a = i <= lit ? 1.0f : kFaint;
-    if ((i <= lit) != (i <= lit_)) setSpriteColor("gateRing" + std::to_string(i), 1, 1, 1, a);
-  }
-  lit_ = lit;
 }
 
 void ParentalGate::pass() {
@@ -99,7 +141,6 @@ void ParentalGate::cancel() {
 
 void ParentalGate::putAway() {
   done_ = true;
-  holding_ = false;
   destroy("parentalGate");
 }
 

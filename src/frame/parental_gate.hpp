@@ -1,12 +1,15 @@
 // The parental gate: before anything leaves the game (a page in the browser) or a grown-ups' panel
-// opens, a card over the whole screen asks for a grown-up's press and hold on a marked spot for three
-// seconds, with a ring that fills while it is held. Letting go early, sliding off the spot or closing
-// the card ends it without passing; a child's bashing therefore never passes it. The settings key
-// `parentalGate` false turns it off: what it guards then happens at once, at the flows' own timing.
+// opens, a card over the dimmed screen asks, in the parent's language and in words, for three digits
+// ("Tap seven, two, four") on ten number keys. Only someone who reads gets through: the three right keys
+// in turn pass; a wrong key or the close control ends the card without passing. After three cards
+// answered wrong in a row the gate rests for half a minute, and a button that asks for it meanwhile only
+// wiggles. The settings key `parentalGate` false turns it off: what it guards then happens at once, at
+// the flows' own timing.
 //
-// The card is the panel assets/panels/parental_gate.json; this behaviour sits on its spot, "gateHold".
+// The card is the panel assets/panels/parental_gate.json; this behaviour sits on its root, "parentalGate".
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -16,35 +19,36 @@ namespace loaf {
 
 class ParentalGate : public SceneBehaviour {
  public:
-  static constexpr double kHoldSeconds = 3.0;
-  static constexpr int kRingSegments = 12;
-  static inline const Needs needs{.names = {"parentalGate", "gateHold", "gateRing1", "gateRing2", "gateRing3",
-                                            "gateRing4", "gateRing5", "gateRing6", "gateRing7", "gateRing8",
-                                            "gateRing9", "gateRing10", "gateRing11", "gateRing12"}};
+  static constexpr int kDigits = 3;
+  static constexpr int kWrongBeforeRest = 3;
+  static constexpr double kRestSeconds = 30.0;
+  static inline const Needs needs{.names = {"parentalGate", "gateHint", "gateDot1", "gateDot2", "gateDot3",
+                                            "gateKey0", "gateKey1", "gateKey2", "gateKey3", "gateKey4",
+                                            "gateKey5", "gateKey6", "gateKey7", "gateKey8", "gateKey9"}};
   ParentalGate();
 
-  // Runs `passed` once a grown-up has held the gate; at once when the gate is off. While a gate is up,
-  // another request is let go.
+  // Runs `passed` once a grown-up has answered the gate; at once when the gate is off. While a card is
+  // up, another request is let go; while the gate rests, the button that asked answers "not yet".
   static void ask(SceneBehaviour& asker, std::function<void()> passed);
 
-  void onPress() override;
-  void onCarry() override;
-  void onRelease() override;
+  // A number key of the card.
+  void key(int digit);
   // The card's close control.
   void close();
 
+  // The digits this card asks for, in order.
+  const std::array<int, kDigits>& asked() const { return asked_; }
+
  private:
-  void fill(int lit);
   void pass();
   void cancel();
   void putAway();
 
   std::function<void()> passed_;
   std::uint64_t asker_ = 0;
-  bool holding_ = false;
+  std::array<int, kDigits> asked_{};
+  int entered_ = 0;
   bool done_ = false;
-  double pressedAt_ = 0.0;
-  int lit_ = 0;
 };
 
 }  // namespace loaf

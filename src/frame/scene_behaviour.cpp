@@ -5,28 +5,14 @@
 
 #include "frame/parental_gate.hpp"
 #include "frame/scene_table.hpp"
-#include "platform/engine/engine.hpp"
 
 namespace loaf {
-namespace {
-
-// The type of the scene's controller, whose needs cover what it attaches.
-const BehaviourType* controllerType(Stage& stage) {
-  Engine& e = stage.engine();
-  const Object* o = e.world().get(e.controllerObject());
-  if (!o) return nullptr;
-  for (const auto& b : o->behaviours) {
-    if (b->typeInfo() && b->typeInfo()->controller) return b->typeInfo();
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 SceneObject SceneBehaviour::obj(const Ref& r) const {
   if (r.obj.valid()) return r.obj;
   const BehaviourType* mine = typeInfo();
-  const BehaviourType* ctrl = controllerType(stage());
+  // The scene's controller's needs cover what it attaches.
+  const BehaviourType* ctrl = stage().controllerType();
   const bool declared = (mine && mine->declaresName(r.name)) || (ctrl && ctrl->declaresName(r.name));
   const SceneObject found = stage().find(r.name);
   if (!declared) {
@@ -39,7 +25,7 @@ SceneObject SceneBehaviour::obj(const Ref& r) const {
 
 std::vector<SceneObject> SceneBehaviour::findAllWithTag(std::string_view tag) const {
   const BehaviourType* mine = typeInfo();
-  const BehaviourType* ctrl = controllerType(stage());
+  const BehaviourType* ctrl = stage().controllerType();
   if (!(mine && mine->declaresTag(tag)) && !(ctrl && ctrl->declaresTag(tag)))
     fault("looks up the tag \"" + std::string(tag) + "\", which its needs do not declare");
   return stage().findAllWithTag(tag);
@@ -47,17 +33,20 @@ std::vector<SceneObject> SceneBehaviour::findAllWithTag(std::string_view tag) co
 
 void SceneBehaviour::setSpriteByName(const Ref& r, const std::string& frame) {
   const SceneObject o = obj(r);
-  const Object* object = stage().engine().world().get(o);
-  if (object && object->sprite) {
-    bool has = false;
-    for (const auto& [name, art] : object->sprite->desc.frames) has = has || name == frame;
-    if (!has) fault("setSpriteByName: \"" + object->name + "\" has no frame \"" + frame + "\"");
-  }
+  if (stage().alive(o) && !stage().hasSpriteFrame(o, frame))
+    fault("setSpriteByName: \"" + stage().nameOf(o) + "\" has no frame \"" + frame + "\"");
   stage().setSpriteByName(o, frame);
 }
 
+void SceneBehaviour::setButtonEnabled(const Ref& r, bool on) {
+  const SceneObject o = obj(r);
+  if (on && o.valid() && !stage().isActive(o))
+    fault("enables the button of \"" + stage().nameOf(o) + "\", which is inactive and takes no taps");
+  stage().setButtonEnabled(o, on);
+}
+
 Behaviour* SceneBehaviour::attach(const Ref& r, const std::string& type) {
-  const BehaviourType* t = stage().engine().registry().find(type);
+  const BehaviourType* t = stage().registry().find(type);
   if (!t) {
     fault("attach: no behaviour type \"" + type + "\"");
     return nullptr;
@@ -66,7 +55,7 @@ Behaviour* SceneBehaviour::attach(const Ref& r, const std::string& type) {
 }
 
 Behaviour* SceneBehaviour::attachClass(const Ref& r, std::type_index cls) {
-  const BehaviourType* t = stage().engine().registry().findClass(cls);
+  const BehaviourType* t = stage().registry().findClass(cls);
   if (!t) {
     fault(std::string("attach: the behaviour class ") + cls.name() + " is not registered");
     return nullptr;
@@ -79,7 +68,7 @@ Behaviour* SceneBehaviour::attachType(const Ref& r, const BehaviourType* t, cons
   const bool looksUp = !t->needsNames.empty() || !t->needsTags.empty();
   if (looksUp && t->own) {
     const BehaviourType* mine = typeInfo();
-    const BehaviourType* ctrl = controllerType(stage());
+    const BehaviourType* ctrl = stage().controllerType();
     if (!(mine && mine->attaches.count(t->own)) && !(ctrl && ctrl->attaches.count(t->own)))
       fault("attaches " + name + " without declaring it in its needs (.uses = {&" + name + "::needs})");
   }
@@ -95,11 +84,13 @@ void SceneBehaviour::loadScene(int index) {
   stage().loadScene(index);
 }
 
-void SceneBehaviour::openPage(const std::string& url, std::function<void()> passed) {
+void SceneBehaviour::openPage(const std::string& url, std::function<void()> opened) {
   Stage* s = &stage();
-  ParentalGate::ask(*this, [s, url, passed = std::move(passed)] {
-    if (passed) passed();
-    s->openUrl(url);
+  ParentalGate::ask(*this, [s, self = object(), url, opened = std::move(opened)] {
+    // In a browser page the answer may come frames later: by then this behaviour's scene may be gone.
+    s->openUrl(url, [s, self, opened](bool ok) {
+      if (ok && opened && s->alive(self)) opened();
+    });
   });
 }
 

@@ -58,14 +58,15 @@ class SceneBehaviour : public Behaviour {
   void show(const Ref& r) { setSpriteColor(r, 1, 1, 1, 1); }
   void hide(const Ref& r) { setSpriteColor(r, 1, 1, 1, 0); }
   void setSpriteByName(const Ref& r, const std::string& frame);
-  void setButtonEnabled(const Ref& r, bool on) { stage().setButtonEnabled(obj(r), on); }
+  // Enabling the button of an inactive object is a fault: it would stay dead to taps.
+  void setButtonEnabled(const Ref& r, bool on);
   void enable(const Ref& r) { setButtonEnabled(r, true); }
   void disable(const Ref& r) { setButtonEnabled(r, false); }
 
-  void tweenMove(const Ref& r, const Tween& t) { stage().tweenMove(obj(r), t); }
-  void tweenRotate(const Ref& r, const Tween& t) { stage().tweenRotate(obj(r), t); }
-  void tweenScale(const Ref& r, const Tween& t) { stage().tweenScale(obj(r), t); }
-  void tweenShakeScale(const Ref& r, const Tween& t) { stage().tweenShakeScale(obj(r), t); }
+  void tweenMove(const Ref& r, const MoveTween& t) { stage().tweenMove(obj(r), t); }
+  void tweenRotate(const Ref& r, const RotateTween& t) { stage().tweenRotate(obj(r), t); }
+  void tweenScale(const Ref& r, const ScaleTween& t) { stage().tweenScale(obj(r), t); }
+  void tweenShakeScale(const Ref& r, const ShakeTween& t) { stage().tweenShakeScale(obj(r), t); }
   void tweenStop(const Ref& r) { stage().tweenStop(obj(r)); }
   void tweenPause(const Ref& r) { stage().tweenPause(obj(r)); }
   void tweenResume(const Ref& r) { stage().tweenResume(obj(r)); }
@@ -78,8 +79,8 @@ class SceneBehaviour : public Behaviour {
   // Loads a scene; it must be one the scene table lets the current scene lead to.
   void loadScene(int index);
   // Opens a page in the browser once a grown-up has passed the parental gate (at once when the gate is
-  // off); `passed`, when given, runs just before the page opens.
-  void openPage(const std::string& url, std::function<void()> passed = {});
+  // off); `opened`, when given, runs once the page has opened, and not at all when it did not.
+  void openPage(const std::string& url, std::function<void()> opened = {});
   // Runs `then` once a grown-up has passed the parental gate (at once when the gate is off).
   void askGrownUp(std::function<void()> then);
 

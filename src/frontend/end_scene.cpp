@@ -8,6 +8,13 @@
 
 namespace loaf {
 
+namespace {
+// Every tap on a live button is heard at once, even one that leads to another scene.
+constexpr const char* kTapSound = "tap.wav";
+// The play-through's last journey ends with a fanfare as the truck stops.
+constexpr const char* kFanfare = "fanfare.wav";
+}  // namespace
+
 Script_21::Script_21() {
   routine("endScene", &Script_21::endScene);
   step("btnHome", &Script_21::btnHome);
@@ -29,6 +36,7 @@ Sequence Script_21::endScene() {
   playSound("truckSound");
   co_await wait(3);
   stopSound("truckSound");
+  stage().playEffect(kFanfare);
   tweenStop("tyre1");
   tweenStop("tyre2");
   tweenMove("btnHome", {.y = -1.96, .time = 2, .ease = EaseCurve::easeOutBounce});
@@ -42,14 +50,17 @@ Sequence Script_21::endScene() {
 }
 
 void Script_21::btnHome() {
+  stage().playEffect(kTapSound);
   loadScene(nextScene(kEndScene));
 }
 
 void Script_21::btnReload() {
+  stage().playEffect(kTapSound);
   loadScene(replayScene());
 }
 
 void Script_21::rate_us() {
+  stage().playEffect(kTapSound);
   openPage(stage().settings().storeUrl);
 }
 

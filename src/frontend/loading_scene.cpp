@@ -1,5 +1,7 @@
 #include "frontend/loading_scene.hpp"
 
+#include <array>
+
 #include "frame/scene_table.hpp"
 #include "platform/services/ad_service.hpp"
 
@@ -11,7 +13,23 @@ script_2::script_2() {
 
 void script_2::start() {
   stage().ads().showInterstitial();
+  loadTheTruck();
   startSequence(main());
+}
+
+// The truck brings what the coming chapter starts from: seedlings for the farmyard, flour for the
+// mixing, loaves for the packing. The scene file puts the seedlings on the bed and parks the others out
+// of sight; the chosen load changes places with the seedlings (a move the trace does not show, so every
+// visit plays out the same).
+void script_2::loadTheTruck() {
+  static constexpr std::array<const char*, 3> kLoads{"seedlingLoad", "flourLoad", "breadLoad"};
+  const int arrival = game().adCount + 1;
+  if (arrival < 2 || arrival > static_cast<int>(kLoads.size())) return;
+  const char* load = kLoads[static_cast<std::size_t>(arrival - 1)];
+  const Vec3 bed = getPosition("seedlingLoad");
+  const Vec3 parked = getPosition(load);
+  setPosition(load, bed);
+  setPosition("seedlingLoad", parked);
 }
 
 Sequence script_2::main() {

@@ -8,10 +8,14 @@ namespace loaf {
 
 class script_2 : public SceneBehaviour {
  public:
-  static inline const Needs needs{.names = {"dot1", "dot2", "dot3"}};
+  static inline const Needs needs{
+      .names = {"dot1", "dot2", "dot3", "seedlingLoad", "flourLoad", "breadLoad"}};
   script_2();
   void start() override;
   Sequence main();
+
+ private:
+  void loadTheTruck();
 };
 
 }  // namespace loaf

@@ -10,9 +10,16 @@ ParentsCorner::ParentsCorner() {
   step("toggleAssist", &ParentsCorner::toggleAssist);
 }
 
+// The corner is for grown-ups: nothing of the banner's shows over it.
+void ParentsCorner::awake() {
+  stage().setAboveBanner(self(), true);
+}
+
 // The card's switches are drawn as the defaults (sound and music on, assist off); only a choice that
 // differs from them changes a switch.
 void ParentsCorner::start() {
+  // In a browser page the corner also tells how to keep the game on the home screen.
+  if (stage().canAddToHomeScreen()) stage().setParent(stage().spawn("home_screen_hint"), self());
   if (!soundEffectsOn(stage().prefs())) showSwitch("soundToggle", false);
   if (!musicOn(stage().prefs())) showSwitch("musicToggle", false);
   if (assistModeOn(stage().prefs())) showSwitch("assistToggle", true);

@@ -3,8 +3,6 @@
 #include <array>
 #include <cctype>
 
-#include "platform/engine/engine.hpp"
-
 namespace loaf {
 namespace {
 
@@ -21,14 +19,20 @@ constexpr Words kWords[] = {
                    "Per gli adulti", "Voor volwassenen", "Dla dorosłych"}},
   {"gateTitle", {"For grown-ups", "Für Erwachsene", "Pour les adultes", "Para adultos", "Para adultos",
                  "Per gli adulti", "Voor volwassenen", "Dla dorosłych"}},
-  {"gateHint", {"Press and hold the circle for three seconds.",
-                "Halten Sie den Kreis drei Sekunden lang gedrückt.",
-                "Appuyez sur le cercle et maintenez-le trois secondes.",
-                "Mantenga pulsado el círculo durante tres segundos.",
-                "Mantenha o círculo pressionado durante três segundos.",
-                "Tenete premuto il cerchio per tre secondi.",
-                "Houd de cirkel drie seconden ingedrukt.",
-                "Naciśnij i przytrzymaj koło przez trzy sekundy."}},
+  // The gate's request: {1}, {2} and {3} are the three digits it asks for, written out.
+  {"gateHint", {"Tap {1}, {2}, {3}.", "Tippen Sie auf {1}, {2}, {3}.", "Touchez {1}, {2}, {3}.",
+                "Toque {1}, {2}, {3}.", "Toque em {1}, {2}, {3}.", "Toccate {1}, {2}, {3}.",
+                "Tik op {1}, {2}, {3}.", "Dotknij: {1}, {2}, {3}."}},
+  {"digit0", {"zero", "null", "zéro", "cero", "zero", "zero", "nul", "zero"}},
+  {"digit1", {"one", "eins", "un", "uno", "um", "uno", "één", "jeden"}},
+  {"digit2", {"two", "zwei", "deux", "dos", "dois", "due", "twee", "dwa"}},
+  {"digit3", {"three", "drei", "trois", "tres", "três", "tre", "drie", "trzy"}},
+  {"digit4", {"four", "vier", "quatre", "cuatro", "quatro", "quattro", "vier", "cztery"}},
+  {"digit5", {"five", "fünf", "cinq", "cinco", "cinco", "cinque", "vijf", "pięć"}},
+  {"digit6", {"six", "sechs", "six", "seis", "seis", "sei", "zes", "sześć"}},
+  {"digit7", {"seven", "sieben", "sept", "siete", "sete", "sette", "zeven", "siedem"}},
+  {"digit8", {"eight", "acht", "huit", "ocho", "oito", "otto", "acht", "osiem"}},
+  {"digit9", {"nine", "neun", "neuf", "nueve", "nove", "nove", "negen", "dziewięć"}},
   {"soundLabel", {"Sound effects", "Soundeffekte", "Effets sonores", "Efectos de sonido", "Efeitos sonoros",
                   "Effetti sonori", "Geluidseffecten", "Efekty dźwiękowe"}},
   {"musicLabel", {"Music", "Musik", "Musique", "Música", "Música", "Musica", "Muziek", "Muzyka"}},
@@ -83,6 +87,14 @@ constexpr Words kWords[] = {
                     "L'informativa completa sulla privacy si apre nel vostro browser.",
                     "Het volledige privacybeleid opent in uw webbrowser.",
                     "Pełna polityka prywatności otworzy się w przeglądarce."}},
+  {"noticeHome", {"To keep the game on this device, choose “Add to Home screen” in the browser's menu.",
+                  "Um das Spiel auf dem Gerät zu behalten, wählen Sie im Browsermenü „Zum Startbildschirm hinzufügen“.",
+                  "Pour garder le jeu sur l'appareil, choisissez « Ajouter à l'écran d'accueil » dans le menu du navigateur.",
+                  "Para tener el juego en el dispositivo, elija «Añadir a pantalla de inicio» en el menú del navegador.",
+                  "Para manter o jogo no dispositivo, escolha «Adicionar ao ecrã principal» no menu do navegador.",
+                  "Per tenere il gioco sul dispositivo, scegliete «Aggiungi a schermata Home» nel menu del browser.",
+                  "Om het spel op dit apparaat te houden, kiest u „Toevoegen aan startscherm” in het browsermenu.",
+                  "Aby zachować grę na tym urządzeniu, wybierz „Dodaj do ekranu głównego” w menu przeglądarki."}},
   {"letsPlayText", {"Let's play", "Los geht's", "On joue !", "¡A jugar!", "Vamos jogar", "Giochiamo",
                     "Spelen maar", "Gramy!"}},
   {"GoText", {"Read policy", "Datenschutz", "Lire la politique", "Leer la política", "Ler a política",
@@ -125,6 +137,17 @@ std::string_view parentsWords(std::string_view key, std::string_view language) {
     }
   }
   return {};
+}
+
+std::string gateRequest(std::string_view language, std::span<const int> digits) {
+  std::string words(parentsWords("gateHint", language));
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    const std::string mark = "{" + std::to_string(i + 1) + "}";
+    const std::string digit = "digit" + std::to_string(digits[i]);
+    if (const auto at = words.find(mark); at != std::string::npos)
+      words.replace(at, mark.size(), parentsWords(digit, language));
+  }
+  return words;
 }
 
 std::vector<std::string_view> parentsKeys() {

@@ -19,6 +19,8 @@ std::span<const std::string_view> parentsLanguages();
 std::string_view parentsLanguage(const std::vector<std::string>& preferred);
 // The words stored under a key in a language; empty when there are none.
 std::string_view parentsWords(std::string_view key, std::string_view language);
+// The parental gate's request for these digits (0 to 9), written out in words.
+std::string gateRequest(std::string_view language, std::span<const int> digits);
 // Every key that has words.
 std::vector<std::string_view> parentsKeys();
 

@@ -6,6 +6,12 @@
 #include "platform/services/settings.hpp"
 
 namespace loaf {
+namespace {
+
+// Every press on the panel is heard at once.
+constexpr const char* kTapSound = "tap.wav";
+
+}  // namespace
 
 RateMenu::RateMenu(const BehaviourSettings& s) : menu(s.object("menu")), Stars(s.object("Stars")) {
   step("SelectStars", &RateMenu::SelectStars);
@@ -13,7 +19,13 @@ RateMenu::RateMenu(const BehaviourSettings& s) : menu(s.object("menu")), Stars(s
   step("Rate", &RateMenu::Rate);
 }
 
+// The panel is drawn above the banner, like every card that asks a grown-up something.
+void RateMenu::awake() {
+  stage().setAboveBanner(menu, true);
+}
+
 void RateMenu::SelectStars(int count) {
+  stage().playEffect(kTapSound);
   std::vector<SceneObject> filled;
   for (SceneObject slot : stage().childrenOf(Stars)) {
     const std::vector<SceneObject> inSlot = stage().childrenOf(slot);
@@ -24,13 +36,14 @@ void RateMenu::SelectStars(int count) {
 }
 
 void RateMenu::closeRateMenu() {
+  stage().playEffect(kTapSound);
   setActive(menu, false);
 }
 
-// Behind the parental gate the rating is recorded once a grown-up is through it: a child's press that
-// never passes the gate rates nothing, and the panel is offered again. Without the gate the two happen
-// at once, in this order.
+// The rating is recorded once the store page has opened, behind the parental gate: a child's press that
+// never passes the gate, or a page that did not open, rates nothing, and the panel is offered again.
 void RateMenu::Rate() {
+  stage().playEffect(kTapSound);
   openPage(stage().settings().appDetailsPage(), [this] { stage().prefs().setInt("IsRated", 1); });
 }
 

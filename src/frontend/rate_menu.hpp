@@ -11,6 +11,7 @@ class RateMenu : public SceneBehaviour {
  public:
   static inline const Needs needs{.fields = {{"menu", Field::object}, {"Stars", Field::object}}};
   explicit RateMenu(const BehaviourSettings& s);
+  void awake() override;
 
   void SelectStars(int count);
   void closeRateMenu();

@@ -6,6 +6,11 @@
 
 namespace loaf {
 
+namespace {
+// Every tap on a live button is heard at once, even one that leads to another scene or to the gate.
+constexpr const char* kTapSound = "tap.wav";
+}  // namespace
+
 script_1::script_1(const BehaviourSettings& s) : privacyCanvas(s.object("privacyCanvas")) {
   routine("main", &script_1::main);
   step("play", &script_1::play);
@@ -37,16 +42,19 @@ Sequence script_1::main() {
 }
 
 void script_1::play() {
-  loadScene(nextScene(0));
+  stage().playEffect(kTapSound);
+  loadScene(nextScene(kTitleScene));
 }
 
 void script_1::rate_us() {
+  stage().playEffect(kTapSound);
   openPage(stage().settings().storeUrl);
 }
 
 // The notice is the grown-ups' corner as well (sound, music, the assist mode), so it opens behind the
 // parental gate.
 void script_1::notice() {
+  stage().playEffect(kTapSound);
   askGrownUp([this] { showNotice(); });
 }
 
@@ -59,6 +67,7 @@ void script_1::showNotice() {
 }
 
 void script_1::letsPlay() {
+  stage().playEffect(kTapSound);
   setActive(privacyCanvas, false);
   setButtonEnabled("play", true);
   setButtonEnabled("privacy", true);
@@ -67,6 +76,7 @@ void script_1::letsPlay() {
 }
 
 void script_1::Go() {
+  stage().playEffect(kTapSound);
   openPage(stage().settings().privacyUrl);
 }
 

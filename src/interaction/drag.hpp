@@ -1,7 +1,9 @@
 // Carrying: a controller attaches Drag to the object the child is to move next. The object follows the
-// finger from the press on, keeping the grip; in the scenes that have a place for it, the moment its
-// position is inside the drawn rectangle of "rect1" Drag removes itself and tells the scene's controller.
-// Let go before that, the object goes back to where it was picked up.
+// finger from the press on, keeping the grip; the moment its position is inside the drawn rectangle of the
+// zone the scene's controller declares (`.carry` in its needs), Drag removes itself and calls the
+// controller's drop step. Let go before that, the object goes back to where it was picked up. What a
+// press, the drop and a release do to the object (its draw order, its pulse, the indicator) is the
+// controller's declaration too; Drag in a scene whose controller declares no carrying is a fault.
 #pragma once
 
 #include <functional>
@@ -40,12 +42,11 @@ class Drag : public SceneBehaviour {
   // The plop of every good drop, beside whatever the scene plays for it.
   static constexpr const char* kGoodDropSound = "plop.wav";
 
-  // The sounds are in every scene that carries things; the place, the indicators and the controllers are
-  // those of the scenes with a place (their controllers' needs hold them).
-  static inline const Needs needs{
-      .names = {"pick", "drop"},
-      .optional = {"rect1", "ind1", "ind2", "scene_9", "scene_11", "scene_12", "scene_13", "scene_20"}};
+  // The sounds are in every scene that carries things; the zone and the indicator are in the controller's
+  // declaration of its carrying.
+  static inline const Needs needs{.names = {"pick", "drop"}};
 
+  void start() override;
   void onPress() override;
   void onCarry() override;
   void onRelease() override;
@@ -65,11 +66,10 @@ class Drag : public SceneBehaviour {
   // Set by the press and cleared by the release: a finger that was already down when Drag arrived (the
   // child holding the object before it could be carried) carries nothing until it lifts and presses again.
   bool pressed_ = false;
-  struct Action;
-  struct Rule;
-  static const Rule* ruleFor(int scene);
+  // The scene's carrying, as its controller declares it (nullptr: none).
+  const Carrying* carrying() const;
   Vec3 pointerWorld() const;
-  void apply(const Rule& rule, const std::vector<Action>& actions);
+  void apply(const Carrying& carry, const std::vector<CarryAct>& acts);
 };
 
 }  // namespace loaf

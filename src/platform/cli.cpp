@@ -1,25 +1,45 @@
 #include "platform/cli.hpp"
 
 #include <cctype>
-#include <cerrno>
+#include <chrono>
 #include <cmath>
-#include <cstdlib>
+#include <exception>
+#include <random>
 #include <string_view>
+#include <vector>
+
+#include "platform/engine/text.hpp"
 
 namespace loaf {
 namespace {
 
 bool toInt(const char* s, long long lo, long long hi, long long& out) {
-  if (!s || !*s) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(s, &end, 10);
-  if (errno || *end || v < lo || v > hi) return false;
-  out = v;
-  return true;
+  return s && parseInteger(s, lo, hi, out);
 }
 
+// Where an option means something: in both modes, headless only, or in a window only.
+enum class Applies { both, headless, window };
+
 }  // namespace
+
+std::uint32_t launchSeed() {
+  std::uint32_t entropy = 0;
+  try {
+    std::random_device device;
+    entropy = device();
+  } catch (const std::exception&) {
+    // No entropy to be had: the clock alone still differs from one launch to the next.
+  }
+  // Some systems' random device repeats from one start to the next; the clock never does.
+  const auto ticks = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
+                     static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return entropy ^ static_cast<std::uint32_t>(ticks) ^ static_cast<std::uint32_t>(ticks >> 32);
+}
+
+RunSeeds runSeeds(const Options& o, std::uint32_t (*fresh)()) {
+  if (o.seed || o.headless) return {.seed = o.seed.value_or(1), .secret = std::nullopt};
+  return {.seed = 1, .secret = fresh()};
+}
 
 const char* usageText() {
   return "usage: loaf [--scene N] [--settings FILE] [--prefs FILE] [--ads none|house] [--seed S] "
@@ -32,10 +52,9 @@ const char* usageText() {
          "       loaf --check-scenes\n";
 }
 
-std::string parseOptions(int argc, char** argv, Options& o) {
-  bool headlessOnly = false;
-  std::string headlessFlag;
-  std::string windowOnly;
+std::string parseOptions(int argc, char** argv, Options& o, const SceneTable& scenes) {
+  // Every option given, with where it applies: checked against the mode once the whole line is read.
+  std::vector<std::pair<std::string, Applies>> given;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     // The value after the option, by one rule for every option: present, not empty, and without spaces
@@ -43,7 +62,7 @@ std::string parseOptions(int argc, char** argv, Options& o) {
     std::string fault;
     auto bad = [&](const char* expected, const char* v) {
       fault = std::string(a) + ": expected " + expected;
-      if (v) fault += std::string(", not \"") + v + "\"";
+      if (v) fault += ", not " + quote(v);
       return fault;
     };
     auto value = [&](const char* expected) -> const char* {
@@ -60,53 +79,57 @@ std::string parseOptions(int argc, char** argv, Options& o) {
       }
       return v;
     };
+    auto note = [&](Applies where) { given.emplace_back(std::string(a), where); };
     long long n = 0;
     if (a == "--headless") {
       o.headless = true;
+      note(Applies::headless);
     } else if (a == "--scene") {
-      constexpr const char* kWant = "a scene index from 0 to 20";
-      const char* v = value(kWant);
+      const std::string want = "a scene index from " + scenes.range();
+      const char* v = value(want.c_str());
       if (!v) return fault;
-      if (!toInt(v, 0, 20, n)) return bad(kWant, v);
+      if (!toInt(v, 0, scenes.count() - 1, n)) return bad(want.c_str(), v);
       o.scene = static_cast<int>(n);
+      note(Applies::both);
     } else if (a == "--settings") {
       const char* v = value("a file");
       if (!v) return fault;
       o.settingsFile = v;
+      note(Applies::both);
     } else if (a == "--prefs") {
       const char* v = value("a file");
       if (!v) return fault;
       o.prefsFile = v;
+      note(Applies::both);
     } else if (a == "--ads") {
       constexpr const char* kWant = "none or house";
       const char* v = value(kWant);
       if (!v) return fault;
       if (std::string_view(v) != "none" && std::string_view(v) != "house") return bad(kWant, v);
       o.ads = v;
+      note(Applies::both);
     } else if (a == "--seed") {
       constexpr const char* kWant = "a whole number from 0 to 4294967295";
       const char* v = value(kWant);
       if (!v) return fault;
       if (!toInt(v, 0, 4294967295LL, n)) return bad(kWant, v);
       o.seed = static_cast<std::uint32_t>(n);
+      note(Applies::both);
     } else if (a == "--fps") {
       constexpr const char* kWant = "a whole number from 1 to 1000";
       const char* v = value(kWant);
       if (!v) return fault;
       if (!toInt(v, 1, 1000, n)) return bad(kWant, v);
       o.fps = static_cast<int>(n);
-      headlessOnly = true;
-      headlessFlag = "--fps";
+      note(Applies::headless);
     } else if (a == "--script") {
       const char* v = value("a file or -");
       if (!v) return fault;
       o.script = v;
-      headlessOnly = true;
-      headlessFlag = "--script";
+      note(Applies::headless);
     } else if (a == "--trace") {
       o.trace = true;
-      headlessOnly = true;
-      headlessFlag = "--trace";
+      note(Applies::headless);
     } else if (a == "--autoplay") {
       o.autoplay = 1;
       if (i + 1 < argc && argv[i + 1][0] != '-') {
@@ -116,28 +139,24 @@ std::string parseOptions(int argc, char** argv, Options& o) {
         if (!toInt(v, 1, 1000000, n)) return bad(kWant, v);
         o.autoplay = static_cast<int>(n);
       }
-      headlessOnly = true;
-      headlessFlag = "--autoplay";
+      note(Applies::headless);
     } else if (a == "--monkey") {
       constexpr const char* kWant = "a number of events";
       const char* v = value(kWant);
       if (!v) return fault;
       if (!toInt(v, 0, 100000000, n)) return bad(kWant, v);
       o.monkey = static_cast<int>(n);
-      headlessOnly = true;
-      headlessFlag = "--monkey";
+      note(Applies::headless);
     } else if (a == "--check-scenes") {
       o.checkScenes = true;
     } else if (a == "--until-time") {
       constexpr const char* kWant = "game seconds";
       const char* v = value(kWant);
       if (!v) return fault;
-      char* end = nullptr;
-      const double t = std::strtod(v, &end);
-      if (!end || *end || !std::isfinite(t) || t < 0) return bad(kWant, v);
+      double t = 0;
+      if (!parseDecimal(v, t) || !std::isfinite(t) || t < 0) return bad(kWant, v);
       o.untilTime = t;
-      headlessOnly = true;
-      headlessFlag = "--until-time";
+      note(Applies::headless);
     } else if (a == "--size") {
       // Wide and tall enough to lay a scene out, small enough that a screenshot stays a screenshot.
       constexpr const char* kWant = "WIDTHxHEIGHT, each from 160 to 8192 pixels";
@@ -146,35 +165,37 @@ std::string parseOptions(int argc, char** argv, Options& o) {
       const std::string_view s = v;
       const auto x = s.find('x');
       if (x == std::string_view::npos) return bad(kWant, v);
-      const std::string w(s.substr(0, x));
-      const std::string h(s.substr(x + 1));
       long long hh = 0;
-      if (w.empty() || h.empty() || !std::isdigit(static_cast<unsigned char>(w[0])) ||
-          !std::isdigit(static_cast<unsigned char>(h[0])) || !toInt(w.c_str(), 160, 8192, n) ||
-          !toInt(h.c_str(), 160, 8192, hh))
+      if (!parseInteger(s.substr(0, x), 160, 8192, n) || !parseInteger(s.substr(x + 1), 160, 8192, hh))
         return bad(kWant, v);
       o.width = static_cast<int>(n);
       o.height = static_cast<int>(hh);
-      headlessOnly = true;
-      headlessFlag = "--size";
+      note(Applies::headless);
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
+      note(Applies::window);
     } else if (a == "--exit-after-frames") {
-      const char* v = value("N");
-      if (!toInt(v, 1, 100000000, n)) return "--exit-after-frames: expected a number of frames from 1";
+      constexpr const char* kWant = "a number of frames from 1";
+      const char* v = value(kWant);
+      if (!v) return fault;
+      if (!toInt(v, 1, 100000000, n)) return bad(kWant, v);
       o.exitAfterFrames = static_cast<int>(n);
-      windowOnly = "--exit-after-frames";
+      note(Applies::window);
     } else if (a == "--mark-first-present") {
       o.markFirstPresent = true;
-      windowOnly = "--mark-first-present";
+      note(Applies::window);
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else {
-      return "unknown option \"" + std::string(a) + "\"";
+      return "unknown option " + quote(a);
     }
   }
-  if (headlessOnly && !o.headless && !o.checkScenes) return headlessFlag + " works only with --headless";
-  if (!windowOnly.empty() && (o.headless || o.checkScenes)) return windowOnly + " works only in a window";
+  // One rule: an option that means nothing in the mode asked for is refused, never quietly ignored.
+  for (const auto& [name, where] : given) {
+    if (o.checkScenes) return name + " does not apply to --check-scenes";
+    if (where == Applies::headless && !o.headless) return name + " works only with --headless";
+    if (where == Applies::window && o.headless) return name + " works only in a window";
+  }
   return {};
 }
 

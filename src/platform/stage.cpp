@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/engine/engine.hpp"
+#include "platform/engine/screen_marks.hpp"
 #include "platform/services/ad_service.hpp"
 #include "platform/services/pref_store.hpp"
 #include "platform/services/settings.hpp"
@@ -98,6 +99,13 @@ void Stage::setColliderEnabled(SceneObject obj, bool on) {
   e_.trace().emit("collider", o->name, on);
 }
 
+void Stage::setAboveBanner(SceneObject obj, bool on) {
+  Object* o = e_.world().get(obj);
+  if (!o) return;
+  o->aboveBanner = on;
+  for (SceneObject c : o->children) setAboveBanner(c, on);
+}
+
 Behaviour* Stage::attach(SceneObject obj, const std::string& type) {
   return e_.attach(obj, type);
 }
@@ -146,6 +154,64 @@ bool Stage::behaviourAlive(std::uint64_t id) const {
   return e_.behaviourAlive(id);
 }
 
+bool Stage::alive(SceneObject obj) const {
+  return e_.world().alive(obj);
+}
+
+std::vector<Behaviour*> Stage::behavioursOf(SceneObject obj) const {
+  std::vector<Behaviour*> out;
+  if (const Object* o = e_.world().get(obj)) {
+    for (const auto& b : o->behaviours) {
+      if (!b->removed()) out.push_back(b.get());
+    }
+  }
+  return out;
+}
+
+SceneObject Stage::controllerObject() const {
+  return e_.controllerObject();
+}
+
+const BehaviourType* Stage::controllerType() const {
+  for (const Behaviour* b : behavioursOf(e_.controllerObject())) {
+    if (b->typeInfo() && b->typeInfo()->controller) return b->typeInfo();
+  }
+  return nullptr;
+}
+
+const BehaviourRegistry& Stage::registry() const {
+  return e_.registry();
+}
+
+bool Stage::takesPress(SceneObject obj) const {
+  const Object* o = e_.world().get(obj);
+  if (!o) return false;
+  if (o->ui) return true;
+  if (o->collider && o->collider->enabled) return true;
+  if (o->button && o->button->enabled) return true;
+  return o->sprite && o->sprite->desc.blocksPointer.value_or(false);
+}
+
+bool Stage::isLiveButton(SceneObject obj) const {
+  return liveButton(e_, obj);
+}
+
+bool Stage::reachablePoint(SceneObject obj, Vec3& at) const {
+  return loaf::reachablePoint(e_, obj, at);
+}
+
+SceneObject Stage::markedControl() const {
+  return loaf::markedControl(e_);
+}
+
+SceneObject Stage::carriableObject() const {
+  return loaf::carriableObject(e_);
+}
+
+SceneObject Stage::dropZone() const {
+  return loaf::dropZone(e_);
+}
+
 void Stage::setSpriteColor(SceneObject obj, float r, float g, float b, float a) {
   Object* o = e_.world().get(obj);
   if (!o) return;
@@ -178,6 +244,15 @@ void Stage::setSpriteByName(SceneObject obj, const std::string& frame) {
   }
 }
 
+bool Stage::hasSpriteFrame(SceneObject obj, std::string_view frame) const {
+  const Object* o = e_.world().get(obj);
+  if (!o || !o->sprite) return false;
+  for (const auto& [name, art] : o->sprite->desc.frames) {
+    if (name == frame) return true;
+  }
+  return false;
+}
+
 void Stage::setButtonEnabled(SceneObject obj, bool on) {
   Object* o = e_.world().get(obj);
   if (!o || !o->button) return;
@@ -197,50 +272,55 @@ void Stage::setText(SceneObject obj, const std::string& text) {
 
 namespace {
 
-void requestTween(Engine& e, SceneObject obj, TweenKind kind, const Tween& typed) {
+template <TypedTween T>
+void requestTween(Engine& e, SceneObject obj, const T& typed) {
   const Object* o = e.world().get(obj);
   if (!o) return;
-  if (!typed.oncomplete.empty()) {
-    const SceneObject target = typed.oncompletetarget.value_or(obj);
+  static constexpr const char* kOps[] = {"tweenMove", "tweenRotate", "tweenScale", "tweenShakeScale"};
+  // The completion's step by the name its behaviour registered it under.
+  const SceneObject target = typed.oncompletetarget.value_or(e.controllerObject());
+  std::string step;
+  if (typed.oncomplete.given()) {
     const Object* t = e.world().get(target);
-    bool found = false;
-    for (std::size_t i = 0; t && i < t->behaviours.size(); ++i)
-      found = found || t->behaviours[i]->hasStep(typed.oncomplete);
-    if (!found) {
-      static constexpr const char* kOps[] = {"tweenMove", "tweenRotate", "tweenScale", "tweenShakeScale"};
-      e.fault(std::string(kOps[static_cast<int>(kind)]) + " on \"" + o->name + "\": oncomplete \"" +
-              typed.oncomplete + "\" is no step of a behaviour on \"" +
-              (t ? t->name : std::string("a removed object")) + "\"");
+    for (std::size_t i = 0; t && i < t->behaviours.size() && step.empty(); ++i) {
+      if (const std::string* name = t->behaviours[i]->stepNameOf(typed.oncomplete.key())) step = *name;
+    }
+    if (step.empty()) {
+      e.fault(std::string(kOps[static_cast<int>(T::kind)]) + " on \"" + o->name +
+              "\": its oncomplete is no registered step of a behaviour on " +
+              (t ? "\"" + t->name + "\"" : std::string("the scene's controller (there is none)")));
     }
   }
-  TweenRequest req = typed.request();
+  TweenRequest req = engineRequest(typed, step);
   if (e.trace().active()) {
     const std::string args = req.describe([&e](SceneObject h) {
       const Object* t = e.world().get(h);
       return t ? t->name : std::string("none");
     });
     if (args.empty()) {
-      e.trace().emit("tween", std::string(tweenKindName(kind)), o->name);
+      e.trace().emit("tween", std::string(tweenKindName(T::kind)), o->name);
     } else {
-      e.trace().emit("tween", std::string(tweenKindName(kind)), o->name, args);
+      e.trace().emit("tween", std::string(tweenKindName(T::kind)), o->name, args);
     }
   }
-  e.tweens().request(obj, kind, std::move(req), e.clock().frame);
+  // The trace shows what the request named; the tween system is told where the completion goes.
+  if (!step.empty() && !typed.oncompletetarget) req.set("oncompletetarget", target);
+  e.tweens().request(obj, T::kind, std::move(req), e.clock().frame);
 }
 
 }  // namespace
 
-void Stage::tweenMove(SceneObject obj, const Tween& req) {
-  requestTween(e_, obj, TweenKind::move, req);
+void Stage::tweenMove(SceneObject obj, const MoveTween& req) {
+  requestTween(e_, obj, req);
 }
-void Stage::tweenRotate(SceneObject obj, const Tween& req) {
-  requestTween(e_, obj, TweenKind::rotate, req);
+void Stage::tweenRotate(SceneObject obj, const RotateTween& req) {
+  requestTween(e_, obj, req);
 }
-void Stage::tweenScale(SceneObject obj, const Tween& req) {
-  requestTween(e_, obj, TweenKind::scale, req);
+void Stage::tweenScale(SceneObject obj, const ScaleTween& req) {
+  requestTween(e_, obj, req);
 }
-void Stage::tweenShakeScale(SceneObject obj, const Tween& req) {
-  requestTween(e_, obj, TweenKind::shake, req);
+void Stage::tweenShakeScale(SceneObject obj, const ShakeTween& req) {
+  requestTween(e_, obj, req);
 }
 
 void Stage::tweenStop(SceneObject obj) {
@@ -292,11 +372,20 @@ void Stage::stopSequence(Behaviour& owner, std::string_view name) {
 void Stage::callLater(Behaviour& owner, std::string_view step, double seconds) {
   Engine* e = &e_;
   Behaviour* b = &owner;
-  e_.runner().callLater(owner.id(), seconds, [e, b, s = std::string(step)] { e->callStepOn(*b, s); });
+  e_.runner().callLater(
+      owner.id(), seconds, [e, b, s = std::string(step)] { e->callStepOn(*b, s); }, std::string(step));
+}
+
+void Stage::callStep(SceneObject target, const std::string& step) {
+  e_.callStep(target, step);
 }
 
 double Stage::time() const {
   return e_.clock().now();
+}
+
+int Stage::fps() const {
+  return e_.clock().fps;
 }
 
 void Stage::loadScene(int index) {
@@ -308,13 +397,19 @@ int Stage::currentScene() const {
   return e_.currentScene();
 }
 
-void Stage::openUrl(const std::string& url) {
+void Stage::openUrl(const std::string& url, std::function<void(bool opened)> done) {
   if (!isWebUrl(url)) {
     std::fprintf(stderr, "loaf: not opening \"%s\": only http and https addresses are opened\n", url.c_str());
+    if (done) done(false);
     return;
   }
   e_.trace().emit("url", url);
-  if (e_.services().openUrl) e_.services().openUrl(url);
+  // Without a browser (headless, tests) the trace line is where the page went, and it counts as opened.
+  if (!e_.services().openUrl) {
+    if (done) done(true);
+    return;
+  }
+  e_.services().openUrl(url, std::move(done));
 }
 
 void Stage::note(std::string_view event) {
@@ -325,8 +420,20 @@ const std::vector<std::string>& Stage::languages() const {
   return e_.services().languages;
 }
 
+bool Stage::canAddToHomeScreen() const {
+  return e_.services().addToHomeScreen;
+}
+
 void Stage::setSoundOn(bool effects, bool music) {
   e_.services().audio->setChannelsOn(effects, music);
+}
+
+std::uint32_t Stage::seed() const {
+  return e_.config().seed;
+}
+
+std::uint32_t Stage::secretSeed() const {
+  return e_.config().secretSeed.value_or(e_.config().seed);
 }
 
 float Stage::random01() {

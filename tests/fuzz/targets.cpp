@@ -8,10 +8,10 @@
 #include <memory>
 #include <sstream>
 
-#include "frame/game.hpp"
-#include "frame/scene_check.hpp"
+#include "game.hpp"
+#include "platform/backends/headless/scenario.hpp"
 #include "platform/engine/engine.hpp"
-#include "platform/headless/scenario.hpp"
+#include "platform/engine/scene_check.hpp"
 #include "platform/services/pref_store.hpp"
 #include "platform/services/settings.hpp"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw.hpp"
-#include "platform/sdl/art.hpp"
-#include "platform/sdl/software_target.hpp"
+#include "platform/backends/sdl/art.hpp"
+#include "platform/backends/sdl/software_target.hpp"
+#include "platform/engine/draw.hpp"
 
 namespace {
 
@@ -49,6 +49,13 @@ void words(loaf::Painter& p, const std::string& text, float x, float y, float si
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   const fs::path assets = LOAF_SOURCE_ASSETS;
+  // An option (--help, a slip) is never taken for the name of the picture to write.
+  if (argc > 3 || (argc > 1 && argv[1][0] == '-') || (argc > 2 && argv[2][0] == '-')) {
+    std::fprintf(stderr,
+                 "usage: loaf_contact_sheet [OUT.png [ART_DIR]]\n"
+                 "  (default: docs/contact_sheet.png from the source tree's assets/art)\n");
+    return 2;
+  }
   const std::string out = argc > 1 ? argv[1] : (assets.parent_path() / "docs" / "contact_sheet.png").string();
   const fs::path artDir = argc > 2 ? fs::path(argv[2]) : assets / "art";
 

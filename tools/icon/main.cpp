@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/sdl/art.hpp"
+#include "platform/backends/sdl/art.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 5) {

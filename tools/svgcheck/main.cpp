@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/backends/sdl/art.hpp"
+
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: %s IN.svg OUT.png [PIXELS_PER_UNIT]\n", argv[0]);
@@ -27,6 +29,13 @@ int main(int argc, char** argv) {
   std::stringstream ss;
   ss << in.rdbuf();
   const std::string text = ss.str();
+  // What the game would refuse to read (too rich a drawing, no size), this refuses too.
+  loaf::ArtSource art;
+  std::string why;
+  if (!loaf::readArt(argv[1], art, why)) {
+    std::fprintf(stderr, "%s: %s\n", argv[1], why.c_str());
+    return 1;
+  }
   std::smatch m;
   int w = 0;
   int h = 0;

@@ -8,9 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "bakery.hpp"
 #include "dsp.hpp"
 #include "effects.hpp"
+#include "field.hpp"
 #include "loudness.hpp"
+#include "mill_sounds.hpp"
 #include "music.hpp"
 #include "toys.hpp"
 
@@ -52,7 +55,20 @@ inline const std::vector<SoundDef>& catalog() {
       {"tap.wav", "a tap on the interface", kEffectRate, false, kEffectLufs, 0.08, 0.08, tap, nullptr},
       {"pop.wav", "a bubbly pop for particles", kEffectRate, false, kEffectLufs, 0.15, 0.15, pop, nullptr},
       {"whoosh.wav", "something sliding in", kEffectRate, false, kEffectLufs, 0.4, 0.4, whoosh, nullptr},
-      {"music.wav", "the background tune, looped", kMusicRate, true, kMusicLufs, 24.0, 32.0, nullptr, music},
+      {"wheel_click.wav", "a turn-wheel given a push", kEffectRate, false, kEffectLufs, 0.32, 0.32,
+       wheelClick, nullptr},
+      {"machine_start.wav", "a machine's start button pressed", kEffectRate, false, kEffectLufs, 0.45, 0.45,
+       machineStart, nullptr},
+      {"oven.wav", "the oven lighting up", kEffectRate, false, kEffectLufs, 0.9, 0.9, ovenLight, nullptr},
+      {"dough_land.wav", "dough landing on the belt", kEffectRate, false, kEffectLufs, 0.35, 0.35, doughLand,
+       nullptr},
+      {"slicing.wav", "the bread knives going through a loaf", kEffectRate, false, kEffectLufs, 0.6, 0.6,
+       slicing, nullptr},
+      {"packing.wav", "a loaf bagged and tied with a bow", kEffectRate, false, kEffectLufs, 0.6, 0.6, packing,
+       nullptr},
+      {"cat_meow.wav", "the bakery's cat, tapped", kEffectRate, false, kEffectLufs, 0.5, 0.5, catMeow,
+       nullptr},
+      {"music.ogg", "the background tune, looped", kMusicRate, true, kMusicLufs, 57.6, 57.6, nullptr, music},
       // What answers a touch.
       {"toy_boing.wav", "a toy that hops or bounces", kEffectRate, false, kEffectLufs, 0.45, 0.45, toyBoing,
        nullptr},
@@ -69,6 +85,23 @@ inline const std::vector<SoundDef>& catalog() {
       {"notyet.wav", "a control that is not live yet", kEffectRate, false, kEffectLufs, 0.3, 0.3, notYet,
        nullptr},
       {"plop.wav", "a good drop", kEffectRate, false, kEffectLufs, 0.26, 0.26, plop, nullptr},
+      // The field's own.
+      {"toy_moo.wav", "the cow in the barn", kEffectRate, false, kEffectLufs, 0.9, 0.9, toyMoo, nullptr},
+      {"toy_cluck.wav", "a hen", kEffectRate, false, kEffectLufs, 0.55, 0.55, toyCluck, nullptr},
+      {"fanfare.wav", "the end of a play-through", kEffectRate, false, kEffectLufs, 1.9, 1.9, fanfare,
+       nullptr},
+      // The mill's machines at work.
+      {"truck_arrive.wav", "the flatbed driving in and stopping", kEffectRate, false, kEffectLufs, 4.4, 4.4,
+       truckArrive, nullptr},
+      {"truck_leave.wav", "the loaded flatbed setting off", kEffectRate, false, kEffectLufs, 2.4, 2.4,
+       truckLeave, nullptr},
+      {"lifter_go.wav", "the lifter driving off for the next stack", kEffectRate, false, kEffectLufs, 2.0,
+       2.0, lifterGo, nullptr},
+      {"lifter_come.wav", "the lifter coming back and stopping", kEffectRate, false, kEffectLufs, 3.25, 3.25,
+       lifterCome, nullptr},
+      {"lever.wav", "a lever pulled down", kEffectRate, false, kEffectLufs, 0.4, 0.4, lever, nullptr},
+      {"wheel_turn.wav", "a wheel turned round", kEffectRate, false, kEffectLufs, 1.15, 1.15, wheelTurn,
+       nullptr},
   };
   return kSounds;
 }

@@ -72,6 +72,18 @@ inline double strike(double t, double attack, double tau) {
   return std::exp(-(t - attack) / tau);
 }
 
+// A breath over x from 0 to 1: silent at both ends, its peak early when `lean` is below 1, fuller in the
+// middle the lower `power` is (a whoosh, a swish, a knife's stroke).
+inline double arch(double x, double lean, double power) {
+  return std::pow(std::sin(kPi * std::pow(x, lean)), power);
+}
+
+// A held sound without a strike: it swells in over `attack` seconds, holds, and from `releaseAt` on fades
+// out over `release` seconds.
+inline double fadeInOut(double t, double attack, double releaseAt, double release) {
+  return riseCos(t / attack) * (1.0 - riseCos((t - releaseAt) / release));
+}
+
 // A held sound. `decay` is the time constant from full level down to `sustain`; after `gate` seconds the
 // level falls smoothly to zero over `release` seconds.
 struct Adsr {

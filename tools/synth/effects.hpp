@@ -135,14 +135,9 @@ inline Buffer water(int periods) {
 inline Buffer pick() {
   const double rate = kEffectRate;
   Buffer out(samplesFor(0.2, rate), 0.0);
-  Phasor ph;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const double t = static_cast<double>(i) / rate;
-    const double f = 320.0 + 460.0 * (1.0 - std::exp(-t / 0.04));
-    const double env = riseCos(t / 0.012) * std::exp(-std::max(0.0, t - 0.05) / 0.045);
-    const double p = ph.tick(f, rate);
-    out[i] = env * (sine(p) + 0.18 * sine(2.0 * p));
-  }
+  addGlide(
+      out, rate, 0.0, 0.2, [](double t) { return 320.0 + 460.0 * (1.0 - std::exp(-t / 0.04)); },
+      [](double t) { return riseCos(t / 0.012) * std::exp(-std::max(0.0, t - 0.05) / 0.045); }, {0.18});
   return out;
 }
 
@@ -150,16 +145,12 @@ inline Buffer pick() {
 inline Buffer drop() {
   const double rate = kEffectRate;
   Buffer out(samplesFor(0.25, rate), 0.0);
-  Phasor ph;
-  Phasor thud;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const double t = static_cast<double>(i) / rate;
-    const double f = 190.0 + 440.0 * std::exp(-t / 0.035);
-    const double env = strike(t, 0.006, 0.065);
-    const double p = ph.tick(f, rate);
-    out[i] =
-        env * (sine(p) + 0.12 * sine(2.0 * p)) + 0.45 * strike(t, 0.006, 0.04) * sine(thud.tick(118.0, rate));
-  }
+  addGlide(
+      out, rate, 0.0, 0.25, [](double t) { return 190.0 + 440.0 * std::exp(-t / 0.035); },
+      [](double t) { return strike(t, 0.006, 0.065); }, {0.12});
+  addGlide(
+      out, rate, 0.0, 0.25, [](double) { return 118.0; },
+      [](double t) { return 0.45 * strike(t, 0.006, 0.04); });
   return out;
 }
 
@@ -176,12 +167,9 @@ inline Buffer tap() {
 inline Buffer pop() {
   const double rate = kEffectRate;
   Buffer out(samplesFor(0.15, rate), 0.0);
-  Phasor ph;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const double t = static_cast<double>(i) / rate;
-    const double f = 420.0 * (1.0 + 1.4 * (1.0 - std::exp(-t / 0.018)));
-    out[i] = strike(t, 0.002, 0.028) * sine(ph.tick(f, rate));
-  }
+  addGlide(
+      out, rate, 0.0, 0.15, [](double t) { return 420.0 * (1.0 + 1.4 * (1.0 - std::exp(-t / 0.018))); },
+      [](double t) { return strike(t, 0.002, 0.028); });
   addBubble(out, rate, 0.048, 1050.0, 0.35, 0.016, 0.9);
   return out;
 }
@@ -197,7 +185,7 @@ inline Buffer whoosh() {
   Biquad soften(lowPass(rate, 3200.0, 0.7));
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double x = static_cast<double>(i) / static_cast<double>(out.size());
-    const double env = std::pow(std::sin(kPi * std::pow(x, 0.8)), 2.0);
+    const double env = arch(x, 0.8, 2.0);
     band.set(bandPass(rate, 380.0 + 1150.0 * env, 1.1));
     body.set(bandPass(rate, 220.0 + 300.0 * env, 0.9));
     const double w = noise.bipolar();
@@ -213,7 +201,15 @@ inline Buffer stamping() {
   Rng noise(0x57A4);
   Phasor ph;
   Biquad thudNoise(lowPass(rate, 420.0, 0.8));
-  Biquad squish;
+  // It starts as the press settles.
+  Squish squish{.rate = rate,
+                .at = 0.035,
+                .low = 420.0,
+                .drop = 650.0,
+                .fall = 0.12,
+                .q = 2.5,
+                .rise = 0.05,
+                .tau = 0.13};
   Biquad soften(lowPass(rate, 2500.0, 0.7));
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double t = static_cast<double>(i) / rate;
@@ -222,10 +218,7 @@ inline Buffer stamping() {
     const double thump = strike(t, 0.012, 0.1) * (sine(p) + 0.35 * sine(2.0 * p) + 0.12 * sine(3.0 * p));
     const double w = noise.bipolar();
     const double knock = 1.2 * strike(t, 0.008, 0.04) * thudNoise.process(w);
-    const double ts = t - 0.035;  // the squish starts as the press settles
-    squish.set(bandPass(rate, 420.0 + 650.0 * std::exp(-std::max(0.0, ts) / 0.12), 2.5));
-    const double squishEnv = ts > 0.0 ? riseCos(ts / 0.05) * std::exp(-ts / 0.13) : 0.0;
-    out[i] = soften.process(0.8 * thump + knock + 1.1 * squishEnv * squish.process(w));
+    out[i] = soften.process(0.8 * thump + knock + squish.process(t, w, 1.1));
   }
   return out;
 }
@@ -246,7 +239,7 @@ inline Buffer pour() {
   Biquad soften(lowPass(rate, 3500.0, 0.7));
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double t = static_cast<double>(i) / rate;
-    const double env = riseCos(t / 0.08) * (1.0 - riseCos((t - (length - 0.28)) / 0.28));
+    const double env = fadeInOut(t, 0.08, length - 0.28, 0.28);
     out[i] = soften.process(env * (0.22 * stream.process(rng.bipolar()) + glugs[i]));
   }
   return out;

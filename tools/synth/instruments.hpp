@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "biquad.hpp"
 #include "dsp.hpp"
 
 namespace loaf::synth {
@@ -74,15 +75,52 @@ inline void addBell(Buffer& out, double rate, double start, double freq, double 
   addStruck(out, rate, start, freq, velocity, kModes, 0.003);
 }
 
+// A sine gliding in pitch, freq(t) Hz, with its overtones (the amplitudes of its 2nd, 3rd ... harmonics),
+// under env(t), added for `length` seconds from `start`: a bloop, a plop, a boing, a knock.
+template <class Freq, class Env>
+void addGlide(Buffer& out, double rate, double start, double length, Freq freq, Env env,
+              std::initializer_list<double> overtones = {}) {
+  addEvent(out, rate, start, length, [&, ph = Phasor()](double t) mutable {
+    const double p = ph.tick(freq(t), rate);
+    double tone = sine(p);
+    double harmonic = 2.0;
+    for (const double a : overtones) {
+      tone += a * sine(harmonic * p);
+      harmonic += 1.0;
+    }
+    return env(t) * tone;
+  });
+}
+
 // An air bubble in water: a sine whose pitch rises as the bubble nears the surface, settling at
 // (1 + rise) times its starting pitch while it fades.
 inline void addBubble(Buffer& out, double rate, double start, double freq, double amp, double tau,
                       double rise) {
-  Phasor ph;
-  addEvent(out, rate, start, 6.0 * tau, [&, ph](double t) mutable {
-    const double f = freq * (1.0 + rise * (1.0 - std::exp(-t / tau)));
-    return amp * strike(t, 0.0015, tau) * sine(ph.tick(f, rate));
-  });
+  addGlide(
+      out, rate, start, 6.0 * tau, [&](double t) { return freq * (1.0 + rise * (1.0 - std::exp(-t / tau))); },
+      [&](double t) { return amp * strike(t, 0.0015, tau); });
 }
+
+// Something soft giving way (dough under the press, dough landing on the belt): noise through a band
+// whose centre falls from `low` + `drop` Hz towards `low` (time constant `fall`) from `at` seconds on,
+// swelling in over `rise` and dying away with time constant `tau`. Fed one sample of noise at a time.
+struct Squish {
+  double rate = 0.0;
+  double at = 0.0;
+  double low = 0.0;
+  double drop = 0.0;
+  double fall = 1.0;
+  double q = 1.0;
+  double rise = 0.01;
+  double tau = 0.1;
+  Biquad band{};
+
+  double process(double t, double noise, double gain) {
+    const double ts = t - at;
+    band.set(bandPass(rate, low + drop * std::exp(-std::max(0.0, ts) / fall), q));
+    const double env = ts > 0.0 ? riseCos(ts / rise) * std::exp(-ts / tau) : 0.0;
+    return gain * env * band.process(noise);
+  }
+};
 
 }  // namespace loaf::synth

@@ -8,6 +8,7 @@
 
 #include "catalog.hpp"
 #include "loudness.hpp"
+#include "ogg.hpp"
 #include "wav.hpp"
 
 namespace {
@@ -64,7 +65,10 @@ int renderAll(const std::filesystem::path& dir) {
   for (const SoundDef& def : catalog()) {
     const auto pcm = renderSound(def);
     const auto path = (dir / def.file).string();
-    if (!writeBytes(path, encodeWav(pcm, static_cast<int>(def.rate)))) {
+    const bool ogg = std::string_view(def.file).ends_with(".ogg");
+    const auto bytes =
+        ogg ? encodeOgg(pcm, static_cast<int>(def.rate)) : encodeWav(pcm, static_cast<int>(def.rate));
+    if (bytes.empty() || !writeBytes(path, bytes)) {
       std::fprintf(stderr, "%s: cannot write\n", path.c_str());
       status = 1;
       continue;

@@ -1,10 +1,13 @@
-// The background tune: twelve bars of 4/4 in C major at 100 beats a minute (28.8 s). A marimba melody over
-// soft pads, a round bass, marimba after-beats and a whisper of shaker; bells join for the last four bars.
-// The last bar's G7 leads back into the first bar's C. Like the effect loops, the tune renders as a stream
-// of identical passes with the room running throughout; a later pass is the loop, so its start already
-// holds the end's ringing and reverb and the seam cannot be heard.
+// The background tune: twenty-four bars of 4/4 in C major at 100 beats a minute (57.6 s), long enough
+// that a whole play-through hears it only about five times. The first twelve bars: a marimba melody over
+// soft pads, a round bass, marimba after-beats and a whisper of shaker, bells joining for bars 9 to 12.
+// The second twelve: the last chord turns aside to A minor and an ocarina takes the tune, lower and
+// smoother, over the same band; its last bar's G7 leads back into the first bar's C. Like the effect
+// loops, the tune renders as a stream of identical passes with the room running throughout; a later pass
+// is the loop, so its start already holds the end's ringing and reverb and the seam cannot be heard.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -16,9 +19,12 @@
 
 namespace loaf::synth {
 
-inline constexpr double kMusicRate = 32000.0;
+// The tune is soft and mostly low: at 16 kHz twice its old length takes the bytes the old one took.
+inline constexpr double kMusicRate = 16000.0;
 inline constexpr double kMusicBpm = 100.0;
-inline constexpr int kMusicBars = 12;
+inline constexpr int kMusicBars = 24;
+// Where the ocarina takes the tune.
+inline constexpr std::size_t kSecondHalf = 12;
 
 namespace music_detail {
 
@@ -49,7 +55,19 @@ inline const std::vector<std::vector<Note>>& melody() {
       {{81, 2}, {84, 1}, {81, 1}, {77, 2}, {81, 2}},           // F
       {{83, 2}, {86, 1}, {83, 1}, {79, 2}, {83, 2}},           // G
       {{83, 2}, {79, 2}, {84, 2}, {81, 2}},                    // Em Am
-      {{81, 2}, {77, 2}, {79, 1}, {77, 1}, {76, 1}, {74, 1}},  // Dm G7, leading back to C
+      {{81, 2}, {77, 2}, {79, 1}, {77, 1}, {76, 1}, {74, 1}},  // Dm G7, turning aside to Am
+      {{76, 2}, {72, 2}, {69, 2}, {72, 2}},                    // Am: the ocarina
+      {{77, 3}, {76, 1}, {72, 2}, {69, 2}},                    // F
+      {{67, 2}, {72, 2}, {76, 2}, {79, 2}},                    // C
+      {{79, 4}, {74, 2}, {71, 2}},                             // G
+      {{72, 2}, {76, 2}, {81, 3}, {79, 1}},                    // Am
+      {{77, 2}, {76, 2}, {74, 2}, {72, 2}},                    // F
+      {{74, 2}, {77, 2}, {79, 2}, {83, 2}},                    // Dm G
+      {{84, 4}, {79, 2}, {76, 2}},                             // C
+      {{77, 2}, {81, 2}, {84, 2}, {81, 2}},                    // F
+      {{79, 2}, {83, 2}, {86, 3}, {84, 1}},                    // G
+      {{83, 2}, {79, 2}, {81, 2}, {76, 2}},                    // Em Am
+      {{77, 2}, {74, 2}, {71, 2}, {67, 2}},                    // Dm G7, leading back to C
   };
   return kMelody;
 }
@@ -58,9 +76,12 @@ inline const std::vector<Chord>& chords() {
   static const std::vector<int> c = {60, 64, 67}, am = {60, 64, 69}, f = {60, 65, 69}, g = {59, 62, 67},
                                 dm = {62, 65, 69}, em = {59, 64, 67}, g7 = {59, 62, 65, 67};
   static const std::vector<Chord> kChords = {
-      {0, 0, 4, 48, c},  {1, 0, 4, 45, am},  {2, 0, 4, 41, f},   {3, 0, 4, 43, g},   {4, 0, 4, 48, c},
-      {5, 0, 4, 45, am}, {6, 0, 2, 38, dm},  {6, 2, 2, 43, g},   {7, 0, 4, 48, c},   {8, 0, 4, 41, f},
-      {9, 0, 4, 43, g},  {10, 0, 2, 40, em}, {10, 2, 2, 45, am}, {11, 0, 2, 38, dm}, {11, 2, 2, 43, g7},
+      {0, 0, 4, 48, c},   {1, 0, 4, 45, am},  {2, 0, 4, 41, f},   {3, 0, 4, 43, g},   {4, 0, 4, 48, c},
+      {5, 0, 4, 45, am},  {6, 0, 2, 38, dm},  {6, 2, 2, 43, g},   {7, 0, 4, 48, c},   {8, 0, 4, 41, f},
+      {9, 0, 4, 43, g},   {10, 0, 2, 40, em}, {10, 2, 2, 45, am}, {11, 0, 2, 38, dm}, {11, 2, 2, 43, g7},
+      {12, 0, 4, 45, am}, {13, 0, 4, 41, f},  {14, 0, 4, 48, c},  {15, 0, 4, 43, g},  {16, 0, 4, 45, am},
+      {17, 0, 4, 41, f},  {18, 0, 2, 38, dm}, {18, 2, 2, 43, g},  {19, 0, 4, 48, c},  {20, 0, 4, 41, f},
+      {21, 0, 4, 43, g},  {22, 0, 2, 40, em}, {22, 2, 2, 45, am}, {23, 0, 2, 38, dm}, {23, 2, 2, 43, g7},
   };
   return kChords;
 }
@@ -72,6 +93,17 @@ inline void addPad(Buffer& out, double rate, double start, double gate, double f
     const double v = softTriangle(a.tick(freq * 1.0023, rate), freq, rate, 1400.0) +
                      softTriangle(b.tick(freq / 1.0023, rate), freq, rate, 1400.0);
     return level * env.at(t, gate) * v;
+  });
+}
+
+// An ocarina: a round sine with a breath of its octave and twelfth, a soft swell, and a slow vibrato that
+// arrives once the note has settled.
+inline void addOcarina(Buffer& out, double rate, double start, double gate, double freq, double level) {
+  const Adsr env{0.05, 0.25, 0.75, 0.16};
+  addEvent(out, rate, start, env.length(gate), [&, ph = Phasor()](double t) mutable {
+    const double depth = 0.004 * std::clamp((t - 0.22) / 0.3, 0.0, 1.0);
+    const double p = kTau * ph.tick(freq * (1.0 + depth * std::sin(kTau * 5.2 * t)), rate);
+    return level * env.at(t, gate) * (std::sin(p) + 0.16 * std::sin(2.0 * p) + 0.05 * std::sin(3.0 * p));
   });
 }
 
@@ -111,7 +143,8 @@ inline Buffer music(int passes) {
     Rng rng(0x10AF);  // every pass plays exactly alike, or one pass's tails would not match the next
 
     for (std::size_t b = 0; b < melody().size(); ++b) {
-      const bool bells = b >= 8;
+      const bool bells = b >= 8 && b < kSecondHalf;
+      const bool ocarina = b >= kSecondHalf;
       int pos = 0;
       for (const Note& note : melody()[b]) {
         const int eighth = pos;
@@ -123,7 +156,10 @@ inline Buffer music(int passes) {
         const double accent = eighth == 0 ? 0.9 : (eighth % 2 == 0 ? 0.8 : 0.7);  // bar, beat, off-beat
         const double v = accent + 0.04 * rng.bipolar();
         const double when = at + 0.008 * rng.uniform();  // a player's touch, never early
-        if (note.eighths >= 6) {
+        if (ocarina) {
+          // Legato: each note reaches the next, as a breath would carry it.
+          addOcarina(send, rate, when, length * 0.96, f, 0.75 * v);
+        } else if (note.eighths >= 6) {
           // A long note is rolled, as a marimba player would: soft strokes that swell and fade.
           addMarimba(send, rate, when, f, v);
           const int strokes = static_cast<int>(length / 0.1) - 2;

@@ -17,14 +17,13 @@ namespace loaf::synth {
 inline Buffer toyBoing() {
   const double rate = kEffectRate;
   Buffer out(samplesFor(0.45, rate), 0.0);
-  Phasor ph;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const double t = static_cast<double>(i) / rate;
-    const double wobble = 1.0 + 0.14 * std::sin(kTau * 13.0 * t) * std::exp(-t / 0.22);
-    const double f = 210.0 * (1.0 + 0.6 * std::exp(-t / 0.05)) * wobble;
-    const double p = ph.tick(f, rate);
-    out[i] = strike(t, 0.004, 0.14) * (sine(p) + 0.3 * sine(2.0 * p) + 0.08 * sine(3.0 * p));
-  }
+  addGlide(
+      out, rate, 0.0, 0.45,
+      [](double t) {
+        const double wobble = 1.0 + 0.14 * std::sin(kTau * 13.0 * t) * std::exp(-t / 0.22);
+        return 210.0 * (1.0 + 0.6 * std::exp(-t / 0.05)) * wobble;
+      },
+      [](double t) { return strike(t, 0.004, 0.14); }, {0.3, 0.08});
   return out;
 }
 
@@ -41,7 +40,7 @@ inline Buffer toySqueak() {
     const double t = static_cast<double>(i) / rate;
     const double x = t / length;
     const double f = 1150.0 + 650.0 * std::sin(kPi * std::pow(x, 0.7));
-    const double env = riseCos(t / 0.025) * (1.0 - riseCos((t - (length - 0.08)) / 0.08));
+    const double env = fadeInOut(t, 0.025, length - 0.08, 0.08);
     const double tone = softSquare(ph.tick(f, rate), f, rate, 6000.0, 1.6);
     out[i] = soften.process(env * (0.6 * tone + 0.5 * reed.process(tone) + 0.03 * noise.bipolar()));
   }
@@ -60,8 +59,7 @@ inline Buffer toyHonk() {
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double t = static_cast<double>(i) / rate;
     const double f = 300.0 * (1.0 + 0.04 * riseCos(t / 0.12));
-    const double env =
-        riseCos(t / 0.02) * (1.0 - riseCos((t - (length - 0.09)) / 0.09)) * (0.85 + 0.15 * riseCos(t / 0.2));
+    const double env = fadeInOut(t, 0.02, length - 0.09, 0.09) * (0.85 + 0.15 * riseCos(t / 0.2));
     const double tone = softSaw(a.tick(f, rate), f, rate, 6000.0, 0.9) +
                         0.6 * softSaw(b.tick(f * 1.26, rate), f * 1.26, rate, 6000.0, 1.0);
     out[i] = soften.process(env * (0.35 * tone + 0.9 * horn.process(tone)));
@@ -79,7 +77,7 @@ inline Buffer toyToot() {
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double t = static_cast<double>(i) / rate;
     const double f = midiToHz(74.0) * (1.0 + 0.012 * std::sin(kTau * 6.0 * t) * riseCos(t / 0.15));
-    const double env = riseCos(t / 0.03) * (1.0 - riseCos((t - (length - 0.1)) / 0.1));
+    const double env = fadeInOut(t, 0.03, length - 0.1, 0.1);
     out[i] = soften.process(env * (softSquare(ph.tick(f, rate), f, rate, 5000.0, 1.8)));
   }
   return out;
@@ -89,13 +87,9 @@ inline Buffer toyToot() {
 inline Buffer toyBoop() {
   const double rate = kEffectRate;
   Buffer out(samplesFor(0.2, rate), 0.0);
-  Phasor ph;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const double t = static_cast<double>(i) / rate;
-    const double f = 520.0 + 260.0 * std::exp(-t / 0.03);
-    const double p = ph.tick(f, rate);
-    out[i] = riseCos(t / 0.008) * std::exp(-std::max(0.0, t - 0.04) / 0.05) * (sine(p) + 0.1 * sine(2.0 * p));
-  }
+  addGlide(
+      out, rate, 0.0, 0.2, [](double t) { return 520.0 + 260.0 * std::exp(-t / 0.03); },
+      [](double t) { return riseCos(t / 0.008) * std::exp(-std::max(0.0, t - 0.04) / 0.05); }, {0.1});
   return out;
 }
 
@@ -104,12 +98,10 @@ inline Buffer toyTweet() {
   const double rate = kEffectRate;
   Buffer out(samplesFor(0.42, rate), 0.0);
   for (const double at : {0.0, 0.19}) {
-    Phasor ph;
-    addEvent(out, rate, at, 0.15, [&, ph](double t) mutable {
-      const double f = 2300.0 + 1900.0 * riseCos(t / 0.09) - 500.0 * riseCos((t - 0.09) / 0.05);
-      const double trill = 0.75 + 0.25 * std::sin(kTau * 45.0 * t);
-      return trill * riseCos(t / 0.01) * (1.0 - riseCos((t - 0.1) / 0.05)) * sine(ph.tick(f, rate));
-    });
+    addGlide(
+        out, rate, at, 0.15,
+        [](double t) { return 2300.0 + 1900.0 * riseCos(t / 0.09) - 500.0 * riseCos((t - 0.09) / 0.05); },
+        [](double t) { return (0.75 + 0.25 * std::sin(kTau * 45.0 * t)) * fadeInOut(t, 0.01, 0.1, 0.05); });
   }
   return out;
 }
@@ -124,7 +116,7 @@ inline Buffer toySwish() {
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double t = static_cast<double>(i) / rate;
     const double x = static_cast<double>(i) / static_cast<double>(out.size());
-    const double env = std::pow(std::sin(kPi * std::pow(x, 0.6)), 2.0);
+    const double env = arch(x, 0.6, 2.0);
     const double flutter = 0.6 + 0.4 * std::sin(kTau * 16.0 * t);
     band.set(bandPass(rate, 700.0 + 1800.0 * env, 1.3));
     out[i] = env * flutter * soften.process(band.process(noise.bipolar()));
@@ -156,13 +148,9 @@ inline Buffer notYet() {
 inline Buffer plop() {
   const double rate = kEffectRate;
   Buffer out(samplesFor(0.26, rate), 0.0);
-  Phasor ph;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const double t = static_cast<double>(i) / rate;
-    const double f = 260.0 + 520.0 * (1.0 - std::exp(-t / 0.025));
-    const double p = ph.tick(f, rate);
-    out[i] = strike(t, 0.003, 0.05) * (sine(p) + 0.15 * sine(2.0 * p));
-  }
+  addGlide(
+      out, rate, 0.0, 0.26, [](double t) { return 260.0 + 520.0 * (1.0 - std::exp(-t / 0.025)); },
+      [](double t) { return strike(t, 0.003, 0.05); }, {0.15});
   addBell(out, rate, 0.035, midiToHz(88.0), 0.25);
   return out;
 }

@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "frame/game.hpp"
+#include "game.hpp"
+#include "platform/backends/headless/autoplay.hpp"
+#include "platform/backends/headless/scenario.hpp"
 #include "platform/engine/answers.hpp"
 #include "platform/engine/screen_marks.hpp"
-#include "platform/headless/autoplay.hpp"
-#include "platform/headless/scenario.hpp"
+#include "platform/engine/session.hpp"
 #include "platform/services/ad_service.hpp"
-#include "platform/session.hpp"
 
 namespace {
 
@@ -180,11 +180,17 @@ int main(int argc, char** argv) {
   std::vector<int> order;
   std::int64_t sceneStart = 0;
   std::int64_t nextProbe = 0;
+  // From a load's request until its controller starts, the scene's behaviours have not begun, so
+  // nothing in it can answer yet: a sample there would count a scene as dead that is only arriving.
+  bool arriving = false;
   const std::int64_t step = std::max<std::int64_t>(1, std::llround(o.every * engine.clock().fps));
   engine.trace().addListener([&](const std::string& line) {
     const std::string ev = eventOf(line);
     const int scene = engine.currentScene();
-    if (ev.rfind("start ", 0) == 0) {
+    if (ev.rfind("load ", 0) == 0) {
+      arriving = true;
+    } else if (ev.rfind("start ", 0) == 0) {
+      arriving = false;
       sceneStart = engine.clock().frame;
       nextProbe = sceneStart + engine.clock().framesFor(0.5);
       order.push_back(std::atoi(ev.c_str() + 6));
@@ -205,7 +211,7 @@ int main(int argc, char** argv) {
   Scenario scenario(engine, ignored);
   scenario.stopRequested = [&] {
     const AdService& ads = session->ads();
-    if (o.grid && engine.clock().frame >= nextProbe && !ads.coversGame()) {
+    if (o.grid && !arriving && engine.clock().frame >= nextProbe && !ads.coversGame()) {
       nextProbe = engine.clock().frame + step;
       const GridCount c = probe(engine, o);
       SceneGrid& g = grids[engine.currentScene()];

@@ -8,7 +8,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 
-tools/deps.sh --only emscripten cmake ninja-build dpkg-dev nlohmann-json3-dev fonts-sil-andika python3-fonttools
+tools/deps.sh --only emscripten cmake ninja-build dpkg-dev nlohmann-json3-dev fonts-sil-andika python3-fonttools \
+  python3-brotli
 
 # Debian's emscripten runs its JavaScript tools on the system's node with Debian's node modules.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
@@ -16,11 +17,13 @@ deps=${LOAF_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/field-to-loaf/web-deps}
 tools/web/build_deps.sh "$deps" "$deps.work"
 
 echo "== web build"
+mkdir -p build
 emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DLOAF_WEB_DEPS="$deps" \
   -DLOAF_TESTS=OFF -DLOAF_BENCH=OFF >build/web-configure.log 2>&1 || {
   cat build/web-configure.log >&2
   exit 1
 }
 cmake --build build/web -j"$(nproc)"
-total=$(du -cb build/web/site/* | tail -1 | cut -f1)
-echo "web page: build/web/site ($total bytes in all)"
+total=$(find build/web/site -type f ! -name '*.gz' ! -name '*.br' -printf '%s\n' | awk '{s += $1} END {print s}')
+brotli=$(find build/web/site -type f -name '*.br' -printf '%s\n' | awk '{s += $1} END {print s}')
+echo "web page: build/web/site ($total bytes in all; the compressible files $brotli bytes as brotli)"

@@ -2,7 +2,7 @@
 # Builds the libraries the web build links (SDL2, SDL2_image, SDL2_mixer, SDL2_ttf and FreeType) for
 # emscripten, statically, from Debian's source packages, and installs them into PREFIX. Only the codecs
 # the game's assets need are built in: SVG through SDL2_image's nanosvg (and PNG, which its screenshots
-# write), WAV in SDL2_mixer, TrueType in FreeType. A stamp in PREFIX records what was built, so a later
+# write), WAV and Ogg Vorbis (the tune, through stb_vorbis) in SDL2_mixer, TrueType in FreeType. A stamp in PREFIX records what was built, so a later
 # call with the same script, sources and compiler returns at once.
 # Usage: tools/web/build_deps.sh PREFIX [WORK]   (WORK holds the sources and build trees; default PREFIX.work)
 set -euo pipefail
@@ -62,7 +62,7 @@ build sdl2_image "$(src libsdl2-image)" -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_VEND
   -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF
 build sdl2_mixer "$(src libsdl2-mixer)" -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
   -DSDL2MIXER_WAVE=ON -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF \
-  -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=
+  -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=STB
 build sdl2_ttf "$(src libsdl2-ttf)" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
   -DFREETYPE_INCLUDE_DIRS="$prefix/include/freetype2" -DFREETYPE_LIBRARY="$prefix/lib/libfreetype.a"
 

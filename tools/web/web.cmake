@@ -29,25 +29,27 @@ add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 # <coroutine> for this emscripten's libc++ (see the shim), which its clang calls deprecated. That clang
 # also takes a coroutine that starts a fresh run of itself (BlinkEffect) for endless recursion.
-include_directories(BEFORE SYSTEM "${CMAKE_SOURCE_DIR}/src/platform/web/compat")
+include_directories(BEFORE SYSTEM "${CMAKE_SOURCE_DIR}/src/platform/backends/web/compat")
 add_compile_options(-Wno-deprecated-experimental-coroutine -Wno-infinite-recursion)
 # EM_ASM's JavaScript names its arguments $0, $1...
-set_source_files_properties("${CMAKE_SOURCE_DIR}/src/platform/web/browser_loop.cpp" PROPERTIES
+set_source_files_properties("${CMAKE_SOURCE_DIR}/src/platform/backends/web/browser_loop.cpp" PROPERTIES
   COMPILE_OPTIONS "-Wno-dollar-in-identifier-extension;-Wno-gnu-zero-variadic-macro-arguments")
 
-set(LOAF_WEB_PAGE "${CMAKE_SOURCE_DIR}/src/platform/web")
+set(LOAF_WEB_PAGE "${CMAKE_SOURCE_DIR}/src/platform/backends/web")
 
 # Turns the executable into the page: the game's assets and font packed into one preloaded file, the
-# page's own script before the module, the shell page, and the service worker stamped with a digest
-# of everything it caches, so a new build replaces an old one in the browser.
+# page's own script before the module and the shell page around it (emscripten writes these into out/),
+# then tools/web/stamp_site.py lays out site/: the files named by their content, the loader's list of
+# them, the service worker's list and version, the manifest and icons, and compressed copies to serve.
 function(loaf_web_page target)
+  set(out "${CMAKE_BINARY_DIR}/out")
   set(site "${CMAKE_BINARY_DIR}/site")
   set(pack "${CMAKE_BINARY_DIR}/pack")
   set(font "${CMAKE_BINARY_DIR}/fonts/Andika-Bold.ttf")
   if(NOT EXISTS "${font}")
     message(FATAL_ERROR "the web page needs the game's font: install fonts-sil-andika")
   endif()
-  # Debian's python, which has Debian's fontTools (another python3 first on PATH may not).
+  # Debian's python, which has Debian's fontTools and brotli (another python3 first on PATH may not).
   find_program(LOAF_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   if(NOT LOAF_PYTHON)
     find_program(LOAF_PYTHON NAMES python3 REQUIRED NO_CMAKE_FIND_ROOT_PATH)
@@ -61,7 +63,7 @@ function(loaf_web_page target)
   add_custom_target(${target}_pack DEPENDS "${pack}/packed")
   add_dependencies(${target} ${target}_pack)
 
-  set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY "${site}")
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY "${out}")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
     "${LOAF_WEB_PAGE}/shell.html" "${LOAF_WEB_PAGE}/page.js" "${pack}/packed")
   target_link_options(${target} PRIVATE
@@ -78,7 +80,12 @@ function(loaf_web_page target)
     # SDL's audio and its callbacks reach for two of emscripten's JavaScript helpers (named in a file,
     # as their names start with a dollar sign).
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${LOAF_WEB_PAGE}/library_funcs.json")
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DPAGE=${LOAF_WEB_PAGE} -P "${CMAKE_SOURCE_DIR}/tools/web/stamp_site.cmake"
-    VERBATIM)
+  file(GLOB page_files CONFIGURE_DEPENDS "${LOAF_WEB_PAGE}/icons/*.png")
+  add_custom_command(OUTPUT "${site}/index.html"
+    COMMAND "${LOAF_PYTHON}" "${CMAKE_SOURCE_DIR}/tools/web/stamp_site.py" "${out}" "${LOAF_WEB_PAGE}"
+            "${CMAKE_SOURCE_DIR}/assets/art/app_icon.svg" "${CMAKE_SOURCE_DIR}/docs/screens" "${site}"
+    DEPENDS ${target} "${CMAKE_SOURCE_DIR}/tools/web/stamp_site.py" "${LOAF_WEB_PAGE}/sw.js.in"
+            "${LOAF_WEB_PAGE}/manifest.webmanifest" "${CMAKE_SOURCE_DIR}/assets/art/app_icon.svg" ${page_files}
+    COMMENT "Laying out the web page in ${site}" VERBATIM)
+  add_custom_target(${target}_site ALL DEPENDS "${site}/index.html")
 endfunction()

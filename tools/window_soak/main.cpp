@@ -27,9 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/game.hpp"
-#include "platform/headless/autoplay.hpp"
-#include "platform/sdl/sdl_app.hpp"
+#include "game.hpp"
+#include "platform/backends/headless/autoplay.hpp"
+#include "platform/backends/sdl/sdl_app.hpp"
+#include "platform/engine/screen_marks.hpp"
 #include "platform/services/ad_service.hpp"
 
 namespace {
@@ -220,7 +221,10 @@ int main(int argc, char** argv) {
       ++played;
       // Replay, as the end scene offers.
       const loaf::Vec3 replay =
-          app.windowPoint(app.engine().world().bounds(app.engine().world().find("btnReload")).centre());
+          app.windowPoint(app.engine()
+                              .world()
+                              .bounds(roleObject(app.engine(), app.engine().registry().roles.replay))
+                              .centre());
       app.pushMouse(loaf::PointerEvent::Kind::down, replay.x, replay.y);
       driver.step({});
       app.pushMouse(loaf::PointerEvent::Kind::up, replay.x, replay.y);

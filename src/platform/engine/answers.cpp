@@ -147,7 +147,7 @@ Rect areaOf(const Toy& toy, const Seen& s) {
 }
 
 Key keyOf(const Object& o, int order) {
-  return {o.ui ? 1 : 0, order, o.sceneOrder};
+  return {drawLayer(o), order, o.sceneOrder};
 }
 
 // A number in [0, 1) from a face's own random source.
@@ -340,12 +340,21 @@ Face::Face(const BehaviourSettings& s) {
   breatheSeconds = static_cast<float>(s.number("breatheSeconds", breatheSeconds));
 }
 
+// The engine's own behaviours answer to the engine, not to the game's Stage operations.
+struct EngineBehaviours {
+  static Answers& of(Stage& stage) { return stage.engine().answers(); }
+};
+
 void NotYet::start() {
-  stage().engine().answers().addNotYet(object(), id());
+  EngineBehaviours::of(stage()).addNotYet(object(), id());
 }
 
 void Face::start() {
-  stage().engine().answers().addFace(object(), id());
+  EngineBehaviours::of(stage()).addFace(object(), id());
+}
+
+BehaviourRegistry::BehaviourRegistry() {
+  registerAnswerBehaviours(*this);
 }
 
 void registerAnswerBehaviours(BehaviourRegistry& r) {
@@ -652,10 +661,13 @@ void Answers::showHint() {
     a.ty = ay - s * ay;
     compose(target, a);
   }
-  const int layer = o->ui ? 1 : 0;
+  const int layer = drawLayer(*o);
   auto hand = [&](const Vec3& tip, float away, float alpha) {
-    const float x0 = tip.x - kHandTipX * kHandWidth + away;
-    const float y1 = tip.y + kHandTipY * kHandHeight - away;
+    float x0 = tip.x - kHandTipX * kHandWidth + away;
+    float y1 = tip.y + kHandTipY * kHandHeight - away;
+    // A control near the screen's edge: the hand slides up and in over it rather than off the screen.
+    x0 -= std::max(0.0f, x0 + kHandWidth - w.halfWidth());
+    y1 += std::max(0.0f, -w.halfHeight() - (y1 - kHandHeight));
     decals_.push_back({kHandArt, Rect{{x0, y1 - kHandHeight, 0}, {x0 + kHandWidth, y1, 0}},
                        Color{1, 1, 1, alpha}, layer, 1001});
   };

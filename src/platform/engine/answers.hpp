@@ -99,7 +99,7 @@ class Face : public Behaviour {
   bool seeded = false;
 };
 
-// Registers Toy, NotYet and Face (the game's registration calls it).
+// Every registry is made with them (BehaviourRegistry's constructor).
 void registerAnswerBehaviours(BehaviourRegistry& r);
 
 // A picture the engine draws for a hint, in world coordinates, among the scene's own.

@@ -73,6 +73,13 @@ const std::string* Behaviour::nameOf(const MemberKey& key, const char* use) cons
   return nullptr;
 }
 
+const std::string* Behaviour::stepNameOf(const MemberKey& key) const {
+  for (const auto& [k, name] : memberNames_) {
+    if (k == key && hasStep(name)) return &name;
+  }
+  return nullptr;
+}
+
 void Behaviour::startSequence(Sequence seq) {
   stage().startSequence(*this, std::move(seq));
 }

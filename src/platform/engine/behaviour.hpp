@@ -73,6 +73,8 @@ class Behaviour {
   bool hasStep(std::string_view name) const { return steps_.find(name) != steps_.end(); }
   bool hasRoutine(std::string_view name) const { return routines_.find(name) != routines_.end(); }
   std::vector<std::string> stepNames() const;
+  // The name a member was registered under as a step; nullptr when it is not one of this behaviour's steps.
+  const std::string* stepNameOf(const MemberKey& key) const;
   std::vector<std::string> routineNames() const;
 
   SceneObject object() const { return self_; }

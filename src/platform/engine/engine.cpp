@@ -406,9 +406,25 @@ bool Engine::validate(const SceneDesc& desc, std::string* error) const {
 
 SceneObject Engine::spawn(const std::string& panel, std::string* error) {
   const std::string file = config_.assetsDir + "/panels/" + panel + ".json";
+  const auto declared = registry_.panels().find(panel);
+  if (declared == registry_.panels().end()) {
+    if (error) *error = "the game declares no panel \"" + panel + "\"";
+    return {};
+  }
   try {
     const SceneDesc desc = parseSceneFile(file);
     if (!validate(desc, error)) return {};
+    // A panel without the behaviour that runs it would show and never go away.
+    if (const std::string& needed = declared->second; !needed.empty()) {
+      bool held = false;
+      for (const ObjectDesc& d : desc.objects) {
+        for (const BehaviourDesc& b : d.behaviours) held = held || b.type == needed;
+      }
+      if (!held) {
+        if (error) *error = file + ": holds no " + needed + ", which runs the panel";
+        return {};
+      }
+    }
     for (const ObjectDesc& d : desc.objects) {
       if (d.parent.empty()) return instantiate(desc)[static_cast<std::size_t>(&d - desc.objects.data())];
     }
@@ -589,7 +605,7 @@ SceneObject Engine::hitTest(const Vec3& p) const {
     const bool takes = o->button || (o->collider && o->collider->enabled) || blocks;
     if (!takes || !world_.activeInHierarchy(h)) return;
     if (!world_.hitRect(h).contains(p.x, p.y)) return;
-    std::tuple<int, int, std::uint64_t> key{o->ui ? 1 : 0, drawOrder(*o), o->sceneOrder};
+    std::tuple<int, int, std::uint64_t> key{drawLayer(*o), drawOrder(*o), o->sceneOrder};
     if (!best.valid() || key > bestKey) {
       best = h;
       bestKey = key;

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "platform/backend.hpp"
 #include "platform/engine/answers.hpp"
+#include "platform/engine/backend.hpp"
 #include "platform/engine/clock.hpp"
 #include "platform/engine/registry.hpp"
 #include "platform/engine/scene_drawings.hpp"
@@ -30,6 +31,9 @@ struct EngineConfig {
   std::string assetsDir;  // holds scenes/, art/, sound/
   int fps = 60;
   std::uint32_t seed = 1;
+  // The seed of what a player must not be able to learn from one launch to the next (the grown-ups'
+  // questions); absent: `seed`, so a run given its seed repeats exactly.
+  std::optional<std::uint32_t> secretSeed;
   int viewportWidth = 1280;
   int viewportHeight = 720;
 };
@@ -38,10 +42,13 @@ struct EngineServices {
   PrefStore* prefs = nullptr;
   AdService* ads = nullptr;
   const Settings* settings = nullptr;
-  AudioOut* audio = nullptr;                            // null: silence
-  std::function<void(const std::string& url)> openUrl;  // the browser (already checked: http or https)
+  AudioOut* audio = nullptr;  // null: silence
+  // The browser (the address already checked: http or https); true when the page opened.
+  std::function<void(const std::string& url, std::function<void(bool opened)> done)> openUrl;
   // The languages the player's system prefers, best first ("de", "pt-BR", ...); empty: none known.
   std::vector<std::string> languages;
+  // The game runs in a browser page that a parent could add to the home screen (and has not).
+  bool addToHomeScreen = false;
 };
 
 class Engine {
@@ -72,7 +79,8 @@ class Engine {
   // Builds a scene from a description (tests and tools).
   bool loadDesc(int index, const SceneDesc& desc, std::string* error = nullptr);
   // Adds the objects of a panel file (assets/panels/NAME.json, in the scene format) to the scene being
-  // shown; they go with it. Returns the panel's first root object, or an invalid handle and the reason.
+  // shown; they go with it. Returns the panel's first root object, or an invalid handle and the reason
+  // (a panel the registry does not declare, or one without the behaviour it declares, is refused).
   SceneObject spawn(const std::string& panel, std::string* error = nullptr);
   void requestLoad(int index);
   int currentScene() const { return scene_; }

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 
 namespace loaf {
 namespace {
@@ -73,6 +75,96 @@ bool isRegularFile(const std::string& path, std::string& problem) {
     return false;
   }
   return checkMode(st, problem);
+}
+
+namespace {
+
+std::string systemSays(const char* what, int err) {
+  return std::string(what) + " (" + std::strerror(err) + ")";
+}
+
+bool writeAllTo(int fd, const std::string& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    // A write that takes nothing would never end.
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string followLinks(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
+    if (n <= 0) return at;
+    target[n] = '\0';
+    const std::filesystem::path next(target);
+    at = next.is_absolute() ? next.string() : (std::filesystem::path(at).parent_path() / next).string();
+  }
+  return at;
+}
+
+bool writeFlushed(const std::string& tmp, const std::string& data, unsigned mode, std::string& problem) {
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) {
+    problem = systemSays("cannot make the file", errno);
+    return false;
+  }
+  auto fail = [&](int err) {
+    ::unlink(tmp.c_str());
+    problem = systemSays("cannot write the file", err);
+    return false;
+  };
+  // A file system that cannot flush (EINVAL) or is read-only (EROFS) has nothing more to make durable.
+  if (!writeAllTo(fd, data) || (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)) {
+    const int err = errno;
+    ::close(fd);
+    return fail(err);
+  }
+  if (::close(fd) != 0) return fail(errno);
+  return true;
+}
+
+bool writeWholeFile(const std::string& path, const std::string& data, std::string& problem) {
+  const std::string file = followLinks(path);
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) {
+      problem = "is a folder, not a file";
+      return false;
+    }
+    // Not a file to replace: the bytes go straight in.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+      problem = systemSays("cannot open the file", errno);
+      return false;
+    }
+    const bool written = writeAllTo(fd, data);
+    const int err = errno;
+    ::close(fd);
+    if (!written) problem = systemSays("cannot write the file", err);
+    return written;
+  }
+  const std::string tmp = file + ".tmp-" + std::to_string(::getpid());
+  if (!writeFlushed(tmp, data, 0666, problem)) return false;
+  if (::rename(tmp.c_str(), file.c_str()) != 0) {
+    problem = systemSays("cannot put the file in place", errno);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace loaf

@@ -279,6 +279,7 @@ ParticleDesc readParticles(const json& j, const std::string& path, const std::st
     for (std::size_t i = 0; i < c.size(); ++i)
       p.colors.push_back(r.toColor(c[i], r.at("colors") + "/" + std::to_string(i)));
   }
+  p.fade = r.number("fade", p.fade, 0.0f, 1.0f);
   if (r.pair("area", p.areaWidth, p.areaHeight)) {
     p.areaWidth = std::fabs(p.areaWidth);
     p.areaHeight = std::fabs(p.areaHeight);
@@ -315,6 +316,7 @@ ObjectDesc readObject(const json& j, const std::string& path, const std::string&
     o.scale = Vec3(v[0], v[1], v.size() > 2 ? v[2] : 1.0f);
   }
   o.ui = r.boolean("ui", false);
+  o.aboveBanner = r.boolean("aboveBanner", false);
   if (r.pair("anchor", o.anchorX, o.anchorY)) {
     for (float a : {o.anchorX, o.anchorY}) {
       if (a < -1.0f || a > 1.0f) r.fail(r.at("anchor"), "anchors go from -1 to 1");

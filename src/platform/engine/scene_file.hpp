@@ -92,7 +92,10 @@ struct ParticleDesc {
   float sizeStart = 0.3f, sizeEnd = 0.05f;
   float spinMin = -180.0f, spinMax = 180.0f;
   std::vector<Color> colors{Color{}, Color{1, 1, 1, 0}};  // over life; random start colour among all but last
-  float areaWidth = 0.0f, areaHeight = 0.0f;              // spawn area around the object
+  // The closing part of a particle's life in which it turns into the last colour; before that it keeps
+  // its start colour, so a confetti strip stays bright until it fades.
+  float fade = 1.0f;
+  float areaWidth = 0.0f, areaHeight = 0.0f;  // spawn area around the object
   bool playOnCreate = false;
 };
 
@@ -111,6 +114,8 @@ struct ObjectDesc {
   float rotation = 0.0f;  // degrees about z
   Vec3 scale{1.0f, 1.0f, 1.0f};
   bool ui = false;  // drawn on the screen-space layer, above the scene
+  // A ui panel for grown-ups: drawn above the advertising banner as well (not above full-screen ads).
+  bool aboveBanner = false;
   float anchorX = 0.0f, anchorY = 0.0f;
   std::optional<SpriteDesc> sprite;
   std::optional<TextDesc> text;

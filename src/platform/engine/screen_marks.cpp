@@ -70,14 +70,16 @@ int markScore(const Engine& e, SceneObject h) {
   for (SceneObject c : o->children) {
     if (const Object* k = w.get(c); k && hasLive(*k, isAttention)) score += 1;
   }
-  // A pointer beside it: the hint hand, or an indicator that bobs or pulses on its own.
+  // A pointer beside it: a hint the game names in its roles, or an indicator that bobs or pulses on its own.
   const Rect mine = w.bounds(h);
   bool pointed = false;
   w.forEachLive([&](SceneObject m) {
     const Object* k = w.get(m);
     if (pointed || m == h || k->button || !visibleOnScreen(e, m)) return;
     const bool shown = k->sprite && k->sprite->shownByCode;
-    if (k->name != "hand" && !hasLive(*k, isPointer) && !shown) return;
+    const std::vector<std::string>& hints = e.registry().roles.hints;
+    const bool hint = std::find(hints.begin(), hints.end(), k->name) != hints.end();
+    if (!hint && !hasLive(*k, isPointer) && !shown) return;
     const Rect a = w.bounds(m);
     const float gapX = std::max({0.0f, a.min.x - mine.max.x, mine.min.x - a.max.x});
     const float gapY = std::max({0.0f, a.min.y - mine.max.y, mine.min.y - a.max.y});
@@ -110,6 +112,21 @@ SceneObject carriableObject(const Engine& e) {
       found = h;
   });
   return found;
+}
+
+SceneObject dropZone(const Engine& e) {
+  const World& w = e.world();
+  const Object* controller = w.get(e.controllerObject());
+  if (!controller) return {};
+  for (const auto& b : controller->behaviours) {
+    const BehaviourType* type = b->typeInfo();
+    if (type && type->controller && type->carry.declared()) return w.find(type->carry.zone);
+  }
+  return {};
+}
+
+SceneObject roleObject(const Engine& e, const std::string& name) {
+  return name.empty() ? SceneObject{} : e.world().find(name);
 }
 
 }  // namespace loaf

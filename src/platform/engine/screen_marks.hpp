@@ -1,7 +1,7 @@
 // What in a scene asks for a child's touch, read from what the screen shows: the control that is enabled
-// and marked (an attention effect on it or on a child, or beside it the hint hand, an indicator that bobs
-// or pulses, or a sprite the scene has just tinted into view) and the object that can be carried. The
-// assist mode and the headless autoplay both read the screen this way.
+// and marked (an attention effect on it or on a child, or beside it a hint the game names in its roles, an
+// indicator that bobs or pulses, or a sprite the scene has just tinted into view), the object that can be
+// carried and the zone it goes to. The assist mode and the headless autoplay both read the screen this way.
 #pragma once
 
 #include "platform/engine/engine.hpp"
@@ -21,5 +21,9 @@ int markScore(const Engine& e, SceneObject h);
 SceneObject markedControl(const Engine& e);
 // The object that can be carried now: an enabled collider with a live Drag, in sight.
 SceneObject carriableObject(const Engine& e);
+// The scene's drop zone: the object its controller's carrying names (invalid when it carries nothing).
+SceneObject dropZone(const Engine& e);
+// The active object the game gives this role (invalid when there is none).
+SceneObject roleObject(const Engine& e, const std::string& name);
 
 }  // namespace loaf

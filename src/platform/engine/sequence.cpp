@@ -118,12 +118,17 @@ struct SequenceRunner::Impl {
     std::string name;
     std::uint64_t started = 0;  // start order, for the overlay
     bool waiting = false;       // has a wake-up queued
-    bool executing = false;     // inside resume() right now
-    bool stopped = false;       // ended while executing; destroyed when control returns
+    double waitSeconds = 0.0;   // while waiting: the wait asked for, and the frame it ends on
+    std::int64_t due = 0;
+    bool executing = false;  // inside resume() right now
+    bool stopped = false;    // ended while executing; destroyed when control returns
   };
   struct Delayed {
     OwnerId owner = 0;
     std::function<void()> fn;
+    std::string label;
+    double seconds = 0.0;
+    std::int64_t due = 0;
   };
 
   explicit Impl(const GameClock& c) : clock(c) {}
@@ -137,7 +142,8 @@ struct SequenceRunner::Impl {
   std::vector<std::vector<Wake>> spareLists;  // emptied lists kept for their capacity
   std::uint64_t startCount = 0;
 
-  void schedule(double seconds, std::uint64_t id, bool call) {
+  // Returns the frame the wake-up is due on.
+  std::int64_t schedule(double seconds, std::uint64_t id, bool call) {
     const std::int64_t due = clock.frame + clock.framesFor(seconds);
     auto [it, added] = queue.try_emplace(due);
     if (added && !spareLists.empty()) {
@@ -145,6 +151,7 @@ struct SequenceRunner::Impl {
       spareLists.pop_back();
     }
     it->second.push_back(Wake{id, call});
+    return due;
   }
 
   void recycle(std::vector<Wake>&& list) {
@@ -223,9 +230,11 @@ void SequenceRunner::stop(OwnerId owner, std::string_view name) {
   impl_->end([&](const Impl::Running& r) { return r.owner == owner && r.name == name; });
 }
 
-void SequenceRunner::callLater(OwnerId owner, double seconds, std::function<void()> fn) {
-  const std::uint64_t id = impl_->calls.insert(Impl::Delayed{owner, std::move(fn)});
-  impl_->schedule(seconds, id, true);
+void SequenceRunner::callLater(OwnerId owner, double seconds, std::function<void()> fn, std::string label) {
+  const std::uint64_t id =
+      impl_->calls.insert(Impl::Delayed{owner, std::move(fn), std::move(label), seconds});
+  const std::int64_t due = impl_->schedule(seconds, id, true);
+  impl_->calls.find(id)->due = due;
 }
 
 void SequenceRunner::suspend(Sequence::Handle h, double seconds) {
@@ -233,7 +242,8 @@ void SequenceRunner::suspend(Sequence::Handle h, double seconds) {
   // A stopped sequence is destroyed once it returns; one already waiting cannot be waiting twice.
   if (r == nullptr || r->stopped || r->waiting) return;
   r->waiting = true;
-  impl_->schedule(seconds, h.promise().id, false);
+  r->waitSeconds = seconds;
+  r->due = impl_->schedule(seconds, h.promise().id, false);
 }
 
 void SequenceRunner::tick() {
@@ -298,6 +308,27 @@ std::vector<std::pair<OwnerId, std::string>> SequenceRunner::runningNames() cons
   std::vector<std::pair<OwnerId, std::string>> out;
   out.reserve(named.size());
   for (const Impl::Running* r : named) out.emplace_back(r->owner, r->name);
+  return out;
+}
+
+std::vector<SequenceRunner::Pending> SequenceRunner::pending() const {
+  const Impl& m = *impl_;
+  const auto left = [&m](std::int64_t due) {
+    return static_cast<double>(std::max<std::int64_t>(0, due - m.clock.frame)) / m.clock.fps;
+  };
+  std::vector<const Impl::Running*> waiting;
+  m.running.forEach([&](const Impl::Running& r) {
+    if (r.waiting && !r.stopped) waiting.push_back(&r);
+  });
+  std::sort(waiting.begin(), waiting.end(),
+            [](const auto* a, const auto* b) { return a->started < b->started; });
+  std::vector<const Impl::Delayed*> calls;
+  m.calls.forEach([&](const Impl::Delayed& d) { calls.push_back(&d); });
+  std::stable_sort(calls.begin(), calls.end(), [](const auto* a, const auto* b) { return a->due < b->due; });
+  std::vector<Pending> out;
+  for (const Impl::Running* r : waiting)
+    out.push_back({r->owner, r->name, false, r->waitSeconds, left(r->due)});
+  for (const Impl::Delayed* d : calls) out.push_back({d->owner, d->label, true, d->seconds, left(d->due)});
   return out;
 }
 

@@ -84,8 +84,9 @@ class SequenceRunner {
   // Ends every running sequence of `owner` filed under `name`; nothing when none runs. Safe to call
   // from inside the sequence being stopped.
   void stop(OwnerId owner, std::string_view name);
-  // Runs `fn` once after `seconds` of game time (at least one frame later).
-  void callLater(OwnerId owner, double seconds, std::function<void()> fn);
+  // Runs `fn` once after `seconds` of game time (at least one frame later). `label` names it in
+  // pending() (the step it calls).
+  void callLater(OwnerId owner, double seconds, std::function<void()> fn, std::string label = {});
 
   // Resumes every sequence and runs every delayed call due at the clock's current frame, in order of
   // due frame, then of scheduling.
@@ -98,6 +99,17 @@ class SequenceRunner {
   std::size_t pendingCalls() const;
   // Names of the running filed sequences with their owners, for the developer overlay.
   std::vector<std::pair<OwnerId, std::string>> runningNames() const;
+
+  // What is waiting for time to pass: the sequences suspended in a wait (in the order they started), then
+  // the delayed calls (in the order they are due).
+  struct Pending {
+    OwnerId owner = 0;
+    std::string name;  // the sequence's filed name or the call's label; empty when it has none
+    bool call = false;
+    double seconds = 0.0;  // the wait or delay asked for
+    double left = 0.0;     // game seconds until it is due
+  };
+  std::vector<Pending> pending() const;
 
   // Used by Wait.
   void suspend(Sequence::Handle h, double seconds);

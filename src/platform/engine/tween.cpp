@@ -1,12 +1,10 @@
 // Tween requests and the tween system: timing in whole frames, start values taken when a tween begins,
 // the replacement rule, loops, ping-pong, shakes and completions that may call back into the system.
 #include "platform/engine/tween.hpp"
-#include "platform/engine/text.hpp"
 #include "platform/engine/world.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
@@ -21,22 +19,10 @@ constexpr LoopMode kDefaultLoop = LoopMode::none;
 // A run ends once its elapsed time reaches the duration within this margin.
 constexpr double kEndMargin = 1e-9;
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string num(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", v == 0.0 ? 0.0 : v);  // no "-0"
   return buf;
-}
-
-// A whole number in [0, count), or nothing.
-std::optional<int> wholeIndex(double v, int count) {
-  if (!(v >= 0.0) || v >= count || v != std::floor(v)) return std::nullopt;
-  return static_cast<int>(v);
 }
 
 template <class... Fs>
@@ -63,13 +49,6 @@ std::string_view loopName(LoopMode mode) {
   return {};
 }
 
-std::optional<LoopMode> loopFromName(std::string_view name) {
-  for (LoopMode m : {LoopMode::none, LoopMode::loop, LoopMode::pingPong}) {
-    if (equalsIgnoreCase(loopName(m), name)) return m;
-  }
-  return std::nullopt;
-}
-
 std::string_view tweenKindName(TweenKind kind) {
   switch (kind) {
     case TweenKind::move:
@@ -94,7 +73,7 @@ TweenRequest::TweenRequest(std::initializer_list<Entry> entries) {
 
 void TweenRequest::set(std::string key, TweenValue value) {
   for (Entry& e : entries_) {
-    if (equalsIgnoreCase(e.first, key)) {
+    if (e.first == key) {
       e.second = std::move(value);
       return;
     }
@@ -104,14 +83,14 @@ void TweenRequest::set(std::string key, TweenValue value) {
 
 const TweenValue* TweenRequest::get(std::string_view key) const {
   for (const Entry& e : entries_) {
-    if (equalsIgnoreCase(e.first, key)) return &e.second;
+    if (e.first == key) return &e.second;
   }
   return nullptr;
 }
 
 bool TweenRequest::sameAs(const TweenRequest& other) const {
-  // Keys are unique (without regard to case) within a request, so equal sizes and every key found
-  // with an equal value means the same set.
+  // Keys are unique within a request, so equal sizes and every key found with an equal value means the
+  // same set.
   if (entries_.size() != other.entries_.size()) return false;
   for (const Entry& e : entries_) {
     const TweenValue* v = other.get(e.first);
@@ -154,35 +133,17 @@ std::optional<double> TweenRequest::speed() const {
 
 EaseCurve TweenRequest::easeType() const {
   const TweenValue* v = get("easetype");
-  if (v == nullptr) return kDefaultCurve;
-  return std::visit(Overload{
-                        [](EaseCurve c) {
-                          const int i = static_cast<int>(c);
-                          return (i >= 0 && i < kEaseCurveCount) ? c : kDefaultCurve;
-                        },
-                        [](const std::string& s) { return easeFromName(s).value_or(kDefaultCurve); },
-                        [](double d) {
-                          const auto i = wholeIndex(d, kEaseCurveCount);
-                          return i ? static_cast<EaseCurve>(*i) : kDefaultCurve;
-                        },
-                        [](const auto&) { return kDefaultCurve; },
-                    },
-                    v->storage());
+  const EaseCurve* c = v ? std::get_if<EaseCurve>(&v->storage()) : nullptr;
+  // A curve past the list (cast from a number) is no curve.
+  if (c == nullptr || static_cast<int>(*c) < 0 || static_cast<int>(*c) >= kEaseCurveCount)
+    return kDefaultCurve;
+  return *c;
 }
 
 LoopMode TweenRequest::loopType() const {
   const TweenValue* v = get("looptype");
-  if (v == nullptr) return kDefaultLoop;
-  return std::visit(Overload{
-                        [](LoopMode m) { return loopName(m).empty() ? kDefaultLoop : m; },
-                        [](const std::string& s) { return loopFromName(s).value_or(kDefaultLoop); },
-                        [](double d) {
-                          const auto i = wholeIndex(d, 3);
-                          return i ? static_cast<LoopMode>(*i) : kDefaultLoop;
-                        },
-                        [](const auto&) { return kDefaultLoop; },
-                    },
-                    v->storage());
+  const LoopMode* m = v ? std::get_if<LoopMode>(&v->storage()) : nullptr;
+  return m == nullptr || loopName(*m).empty() ? kDefaultLoop : *m;
 }
 
 bool TweenRequest::isLocal() const {
@@ -211,7 +172,7 @@ std::string TweenRequest::describe(const std::function<std::string(SceneObject)>
   std::string out;
   for (const Entry& e : entries_) {
     if (!out.empty()) out += ' ';
-    out += lower(e.first);
+    out += e.first;
     out += '=';
     out += std::visit(Overload{
                           [](double d) { return num(d); },
@@ -225,23 +186,6 @@ std::string TweenRequest::describe(const std::function<std::string(SceneObject)>
                       e.second.storage());
   }
   return out;
-}
-
-TweenRequest Tween::request() const {
-  TweenRequest r;
-  if (x) r.set("x", *x);
-  if (y) r.set("y", *y);
-  if (z) r.set("z", *z);
-  if (position) r.set("position", *position);
-  if (scale) r.set("scale", *scale);
-  if (time) r.set("time", *time);
-  if (speed) r.set("speed", *speed);
-  if (ease) r.set("easetype", *ease);
-  if (loop) r.set("looptype", *loop);
-  if (local) r.set("islocal", *local);
-  if (!oncomplete.empty()) r.set("oncomplete", oncomplete);
-  if (oncompletetarget) r.set("oncompletetarget", *oncompletetarget);
-  return r;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -686,6 +630,12 @@ void TweenSystem::clear() {
 
 std::size_t TweenSystem::size() const {
   return impl_->live;
+}
+
+bool TweenSystem::moving() const {
+  const auto runs = [](const ActiveTween& t) { return t.hold == 0; };
+  return std::any_of(impl_->pending.begin(), impl_->pending.end(), runs) ||
+         std::any_of(impl_->running.begin(), impl_->running.end(), runs);
 }
 
 }  // namespace loaf

@@ -307,6 +307,7 @@ std::vector<SceneObject> placeObjects(World& world, const SceneDesc& desc,
     o.localRot = Vec3(0, 0, d.rotation);
     o.localScale = d.scale;
     o.ui = d.ui;
+    o.aboveBanner = d.aboveBanner;
     o.anchorX = d.anchorX;
     o.anchorY = d.anchorY;
     if (d.sprite) {
@@ -335,15 +336,16 @@ std::vector<SceneObject> placeObjects(World& world, const SceneDesc& desc,
     if (!desc.objects[i].parent.empty())
       world.setParent(handles[i], firstByName[desc.objects[i].parent], false);
   }
-  // The screen-space layer is a whole subtree.
-  std::function<void(SceneObject, bool)> markUi = [&](SceneObject h, bool ui) {
+  // The screen-space layer is a whole subtree, and so is the part of it above the banner.
+  std::function<void(SceneObject, bool, bool)> markUi = [&](SceneObject h, bool ui, bool above) {
     Object* o = world.get(h);
     o->ui = o->ui || ui;
+    o->aboveBanner = o->aboveBanner || above;
     const std::vector<SceneObject> kids = o->children;
-    for (SceneObject c : kids) markUi(c, o->ui);
+    for (SceneObject c : kids) markUi(c, o->ui, o->aboveBanner);
   };
   for (SceneObject h : handles) {
-    if (!world.get(world.get(h)->parent)) markUi(h, false);
+    if (!world.get(world.get(h)->parent)) markUi(h, false, false);
   }
 
   return handles;

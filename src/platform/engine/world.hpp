@@ -90,6 +90,7 @@ struct Object {
   Vec3 localRot;  // degrees about x, y, z (only z is drawn)
   Vec3 localScale{1, 1, 1};
   bool ui = false;
+  bool aboveBanner = false;  // with ui: drawn and hit above the advertising banner
   float anchorX = 0, anchorY = 0;
   std::optional<Sprite> sprite;
   std::optional<TextDesc> text;
@@ -102,6 +103,12 @@ struct Object {
   std::uint64_t sceneOrder = 0;  // creation order, breaks draw-order ties
   Look look;
 };
+
+// The layer an object is drawn and hit on: 0 the scene, 1 the screen-space layer, 2 that layer's
+// panels above the advertising banner.
+inline int drawLayer(const Object& o) {
+  return o.ui ? (o.aboveBanner ? 2 : 1) : 0;
+}
 
 // outer * inner: inner applied first.
 Affine composeAffine(const Affine& outer, const Affine& inner);

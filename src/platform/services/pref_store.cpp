@@ -1,6 +1,7 @@
 #include "platform/services/pref_store.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,9 @@
 #include <optional>
 #include <string>
 #include <system_error>
+
+#include "platform/engine/file_read.hpp"
+#include "platform/engine/text.hpp"
 
 namespace loaf {
 
@@ -41,45 +45,92 @@ std::string osError(int err) {
   return std::strerror(err);
 }
 
-// Reads the whole file into `text`. Returns an empty optional on success, else the problem, with
-// `unreadable` set when the file is there but cannot be read at all (as against a folder in its place).
-// A missing file is reported through `missing` rather than as a problem.
-std::optional<std::string> readWhole(const std::string& path, std::string& text, bool& missing,
-                                     bool& unreadable) {
-  missing = false;
-  unreadable = true;
+std::string folderOf(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? std::string(".") : folder;
+}
+
+// Holds the lock on the preference file's folder, which every copy of the game takes to save, for as
+// long as it lives. Where no lock can be had (a file system without them) the save goes on without.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder) {
+#ifndef __EMSCRIPTEN__
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0) {
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+#else
+    (void)folder;
+#endif
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// What a read of the file found.
+struct Read {
+  enum Kind { whole, missing, unreadable, folder, corrupt } kind = missing;
+  std::string text;     // kind whole
+  std::string problem;  // unreadable, folder, corrupt
+};
+
+Read readWhole(const std::string& path) {
+  Read r;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) {
-      missing = true;
-      return std::nullopt;
-    }
-    return "cannot be examined (" + osError(errno) + ")";
+    if (errno == ENOENT || errno == ENOTDIR) return r;
+    r.kind = Read::unreadable;
+    r.problem = "cannot be examined (" + osError(errno) + ")";
+    return r;
   }
   if (S_ISDIR(st.st_mode)) {
-    unreadable = false;
-    return std::string("is a folder, not a file");
+    r.kind = Read::folder;
+    r.problem = "is a folder, not a file";
+    return r;
   }
-  if (!S_ISREG(st.st_mode)) return std::string("is not a regular file");
-
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return "cannot be read (" + osError(errno) + ")";
+  r.kind = Read::unreadable;
+  if (!S_ISREG(st.st_mode)) {
+    r.problem = "is not a regular file";
+    return r;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    r.problem = "cannot be read (" + osError(errno) + ")";
+    return r;
+  }
   char buf[4096];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n > 0) {
-      text.append(buf, static_cast<std::size_t>(n));
+      r.text.append(buf, static_cast<std::size_t>(n));
+      if (r.text.size() > FilePrefStore::kMaxBytes) {
+        ::close(fd);
+        r.kind = Read::corrupt;
+        r.problem = "is larger than 1 MB";
+        r.text.clear();
+        return r;
+      }
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      int err = errno;
+      const int err = errno;
       ::close(fd);
-      return "cannot be read (" + osError(err) + ")";
+      r.problem = "cannot be read (" + osError(err) + ")";
+      r.text.clear();
+      return r;
     }
   }
   ::close(fd);
-  unreadable = false;
-  return std::nullopt;
+  r.kind = Read::whole;
+  return r;
 }
 
 // Turns the file's text into values. Returns the problem if it is not a JSON object of ints.
@@ -97,7 +148,7 @@ std::optional<std::string> parseValues(const std::string& text, Values& out) {
   if (!doc.is_object()) return std::string("is not a JSON object");
 
   for (const auto& [key, value] : doc.items()) {
-    const std::string where = "the value of \"" + key + "\" ";
+    const std::string where = "the value of " + quote(key) + " ";
     if (value.is_number_unsigned()) {
       if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
         return where + "is out of range";
@@ -120,53 +171,62 @@ std::optional<std::string> parseValues(const std::string& text, Values& out) {
   return std::nullopt;
 }
 
-bool writeAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+// The values a read holds, or the problem that makes it corrupt.
+std::optional<std::string> valuesOf(Read& r, Values& out) {
+  if (r.kind == Read::missing) return std::nullopt;
+  if (r.kind == Read::corrupt) return r.problem;
+  std::optional<std::string> problem = parseValues(r.text, out);
+  if (problem) r.kind = Read::corrupt;
+  return problem;
+}
+
+// Where a corrupt file is kept: FILE.corrupt, or the first of FILE.corrupt.2, .3 ... not taken, so that
+// no earlier one is lost (the hundredth and later share the last name).
+std::string asideName(const std::string& file) {
+  const std::string first = file + ".corrupt";
+  struct stat st {};
+  if (::lstat(first.c_str(), &st) != 0) return first;
+  std::string name;
+  for (int n = 2; n <= 100; ++n) {
+    name = first + "." + std::to_string(n);
+    if (::lstat(name.c_str(), &st) != 0) break;
   }
-  return true;
+  return name;
 }
 
 }  // namespace
 
 FilePrefStore::FilePrefStore(std::string path, Warn warn) : path_(std::move(path)), warn_(std::move(warn)) {
-  // A temporary left by a write that was cut short holds nothing the file does not.
-  const std::string tmp = path_ + ".tmp";
+  const std::string file = followLinks(path_);
+  const FolderLock lock(folderOf(file));
+  // A temporary left by a write that was cut short holds nothing the file does not; a live write of
+  // another copy of the game holds the lock, so none is under way.
+  const std::string tmp = file + ".tmp";
   struct stat st {};
   if (::lstat(tmp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(tmp.c_str());
 
-  std::string text;
-  bool missing = false;
-  bool unreadable = false;
-  std::optional<std::string> problem = readWhole(path_, text, missing, unreadable);
-  if (!problem && missing) return;
-  if (problem && unreadable) {
+  Read r = readWhole(file);
+  if (r.kind == Read::missing) return;
+  if (r.kind == Read::unreadable) {
     found_ = Found::unreadable;
     if (warn_)
-      warn_(path_ + ": " + *problem +
+      warn_(path_ + ": " + r.problem +
             "; playing on from defaults without saving, and leaving the file as it is");
     return;
   }
-  if (!problem) {
-    Values loaded;
-    problem = parseValues(text, loaded);
-    if (!problem) {
-      values_ = std::move(loaded);
-      return;
-    }
+  if (r.kind == Read::folder) {
     found_ = Found::corrupt;
-    if (warn_)
-      warn_(path_ + ": " + *problem + "; starting from defaults, and keeping the file as " + path_ +
-            ".corrupt");
+    if (warn_) warn_(path_ + ": " + r.problem + "; starting from defaults");
     return;
   }
-  if (warn_) warn_(path_ + ": " + *problem + "; starting from defaults");
+  Values loaded;
+  if (const std::optional<std::string> problem = valuesOf(r, loaded)) {
+    found_ = Found::corrupt;
+    if (warn_)
+      warn_(path_ + ": " + *problem + "; starting from defaults, and keeping the file as " + asideName(file));
+    return;
+  }
+  values_ = std::move(loaded);
 }
 
 bool FilePrefStore::hasKey(std::string_view key) const {
@@ -180,81 +240,125 @@ int FilePrefStore::getInt(std::string_view key, int fallback) const {
 
 void FilePrefStore::setInt(std::string_view key, int value) {
   values_.insert_or_assign(std::string(key), value);
-  dirty_ = !write();
+  unsaved_.insert_or_assign(std::string(key), value);
+  write();
 }
 
 void FilePrefStore::flush() {
-  if (dirty_) dirty_ = !write();
+  if (!unsaved_.empty()) write();
 }
 
-// Writes the whole map beside the file, makes it durable, then renames it into place. While earlier
-// changes are still unsaved (dirty_), a failure has been reported already and is not reported again.
+// Under the folder's lock: what the file holds now, with this run's changes on top, written beside it,
+// made durable, and renamed into place.
 bool FilePrefStore::write() {
   // What could not be read is never written over: the changes live for this run only, as warned.
-  if (found_ == Found::unreadable) return true;
-  auto fail = [this](const std::string& what, int err) {
-    if (warn_ && !dirty_)
-      warn_(path_ + ": could not save (" + what + ": " + osError(err) + "); keeping the change for this run");
+  if (found_ == Found::unreadable) {
+    unsaved_.clear();
+    return true;
+  }
+  const std::string file = followLinks(path_);
+  auto fail = [this](const std::string& what) {
+    if (warn_ && !reported_)
+      warn_(path_ + ": could not save (" + what + "); keeping the change for this run");
+    reported_ = true;
     return false;
   };
-  if (found_ == Found::corrupt) {
-    const std::string aside = path_ + ".corrupt";
-    if (::rename(path_.c_str(), aside.c_str()) != 0 && errno != ENOENT)
-      return fail("keeping the old file as " + aside, errno);
-    found_ = Found::usable;
+  const std::string folder = folderOf(file);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return fail("the folder " + folder + ": " + osError(errno));
+  if (!S_ISDIR(st.st_mode)) return fail("the folder " + folder + ": " + osError(ENOTDIR));
+  const FolderLock lock(folder);
+
+  Read now = readWhole(file);
+  Values merged;
+  if (now.kind == Read::unreadable) return fail(now.problem);
+  if (now.kind == Read::folder) {
+    // An empty folder in the file's place gives way below; a full one does not.
+    merged = values_;
+  } else if (const std::optional<std::string> problem = valuesOf(now, merged)) {
+    // Corrupt now: kept aside, never lost. It was warned of at the start if it was corrupt then.
+    const std::string aside = asideName(file);
+    if (::rename(file.c_str(), aside.c_str()) != 0 && errno != ENOENT)
+      return fail("keeping the old file as " + aside + ": " + osError(errno));
+    if (found_ != Found::corrupt && warn_)
+      warn_(path_ + ": " + *problem + "; keeping the file as " + aside +
+            " and saving the game's choices anew");
+    merged = values_;
   }
+  found_ = Found::usable;
+  for (const auto& [key, value] : unsaved_) merged.insert_or_assign(key, value);
 
   nlohmann::json doc = nlohmann::json::object();
-  for (const auto& [key, value] : values_) doc[key] = value;
+  for (const auto& [key, value] : merged) doc[key] = value;
   const std::string data = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
-  const std::filesystem::path target(path_);
-  std::filesystem::path folder = target.parent_path();
-  if (!folder.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return fail("creating the folder " + folder.string(), ec.value());
-  }
-
-  const std::string tmp = path_ + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("opening " + tmp, errno);
-  if (!writeAll(fd, data)) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return fail("writing " + tmp, err);
-  }
-  if (::fsync(fd) != 0) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return fail("flushing " + tmp, err);
-  }
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return fail("closing " + tmp, err);
-  }
-  int renamed = ::rename(tmp.c_str(), path_.c_str());
-  if (renamed != 0 && errno == EISDIR && ::rmdir(path_.c_str()) == 0) {
-    // An empty folder in the file's place (seen as corrupt at load) gives way; a full one does not.
-    renamed = ::rename(tmp.c_str(), path_.c_str());
-  }
+  // One name, not one per process: under the lock one save is under way at a time, and what a save cut
+  // short left behind is cleared at the next start.
+  const std::string tmp = file + ".tmp";
+  std::string problem;
+  if (!writeFlushed(tmp, data, 0644, problem)) return fail(tmp + ": " + problem);
+  int renamed = ::rename(tmp.c_str(), file.c_str());
+  if (renamed != 0 && (errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) &&
+      ::rmdir(file.c_str()) == 0)
+    renamed = ::rename(tmp.c_str(), file.c_str());
   if (renamed != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
-    return fail("renaming " + tmp, err);
+    return fail("renaming " + tmp + ": " + osError(err));
   }
 
   // Make the rename itself durable. Not every file system allows this; the data is in place anyway.
-  const std::string dir = folder.empty() ? std::string(".") : folder.string();
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     (void)::fsync(dfd);
     ::close(dfd);
   }
+  values_ = std::move(merged);
+  unsaved_.clear();
+  reported_ = false;
   return true;
+}
+
+// ---- Where the window keeps them -------------------------------------------------------------------
+
+namespace {
+
+// Makes `folder` and any missing folder above it, each for the player alone.
+bool makeFolders(const std::filesystem::path& folder, std::string& problem) {
+  std::filesystem::path at;
+  for (const auto& part : folder) {
+    at /= part;
+    if (::mkdir(at.c_str(), 0700) == 0 || errno == EEXIST) continue;
+    problem = "cannot make the folder " + at.string() + " (" + osError(errno) + ")";
+    return false;
+  }
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    problem = "cannot make the folder " + folder.string() + " (" + osError(ENOTDIR) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool absolute(const char* dir) {
+  return dir && dir[0] == '/';
+}
+
+}  // namespace
+
+std::string userPrefsFile(const char* xdgDataHome, const char* home, std::string& problem) {
+  std::filesystem::path data;
+  if (absolute(xdgDataHome)) {
+    data = xdgDataHome;
+  } else if (absolute(home)) {
+    data = std::filesystem::path(home) / ".local" / "share";
+  } else {
+    problem = "neither XDG_DATA_HOME nor HOME names a folder to keep them in";
+    return {};
+  }
+  const std::filesystem::path folder = data / "FieldToLoaf" / "field-to-loaf";
+  if (!makeFolders(folder, problem)) return {};
+  return (folder / "prefs.json").string();
 }
 
 }  // namespace loaf

@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <string_view>
+
+#include "platform/engine/text.hpp"
 
 namespace loaf {
 
@@ -33,8 +35,11 @@ namespace {
 }
 
 [[noreturn]] void fail(const std::string& file, std::string_view key, const std::string& problem) {
-  throw SettingsError(file + ": " + std::string(key) + ": " + problem);
+  throw SettingsError(file + ": " + excerpt(key) + ": " + problem);
 }
+
+// Far beyond every key at its longest.
+constexpr std::size_t kMaxSettingsBytes = 1 << 20;
 
 std::string readWhole(const std::string& path) {
   struct stat st {};
@@ -42,12 +47,18 @@ std::string readWhole(const std::string& path) {
     fail(path, std::string("cannot be read (") + std::strerror(errno) + ")");
   if (S_ISDIR(st.st_mode)) fail(path, "is a folder, not a settings file");
   if (!S_ISREG(st.st_mode)) fail(path, "is not a regular file");
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxSettingsBytes) fail(path, "is larger than 1 MB");
   std::ifstream in(path, std::ios::binary);
   if (!in) fail(path, std::string("cannot be read (") + std::strerror(errno) + ")");
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::string text;
+  char buf[65536];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    text.append(buf, static_cast<std::size_t>(in.gcount()));
+    // The file may grow while it is read.
+    if (text.size() > kMaxSettingsBytes) fail(path, "is larger than 1 MB");
+  }
   if (in.bad()) fail(path, "cannot be read");
-  return text.str();
+  return text;
 }
 
 std::string typeName(const nlohmann::json& v) {
@@ -66,7 +77,7 @@ const std::string& needString(const std::string& file, std::string_view key, con
 
 std::string webUrl(const std::string& file, std::string_view key, const nlohmann::json& v) {
   const std::string& s = needString(file, key, v);
-  if (!isWebUrl(s)) fail(file, key, "must be an http:// or https:// address, not \"" + s + "\"");
+  if (!isWebUrl(s)) fail(file, key, "must be an http:// or https:// address, not " + quote(s));
   return s;
 }
 
@@ -151,7 +162,7 @@ Settings Settings::load(const std::string& path) {
       if (id.empty()) fail(path, key, "must not be empty");
       for (char c : id)
         if (!isPackageChar(c))
-          fail(path, key, "may hold only letters, digits, '.' and '_', not \"" + id + "\"");
+          fail(path, key, "may hold only letters, digits, '.' and '_', not " + quote(id));
       s.packageId = id;
     } else if (key == "bannerUnitId") {
       s.bannerUnitId = needString(path, key, value);
@@ -160,7 +171,7 @@ Settings Settings::load(const std::string& path) {
     } else if (key == "adNetwork") {
       const std::string& network = needString(path, key, value);
       if (network != "none" && network != "house")
-        fail(path, key, "must be \"none\" or \"house\", not \"" + network + "\"");
+        fail(path, key, "must be \"none\" or \"house\", not " + quote(network));
       s.adNetwork = network;
     } else if (key == "volume") {
       if (!value.is_number()) fail(path, key, "must be a number, not " + typeName(value));

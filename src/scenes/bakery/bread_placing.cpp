@@ -18,7 +18,7 @@ void Script_20::start() {
   tweenMove("bread1", {.x = -0.81,
                        .time = 2,
                        .ease = EaseCurve::linear,
-                       .oncomplete = "applyDrag",
+                       .oncomplete = &Script_20::applyDrag,
                        .oncompletetarget = self()});
   hide("ind1");
   rotatewheels();

@@ -9,8 +9,15 @@ namespace loaf {
 
 class Script_20 : public StageController {
  public:
-  static inline const Needs needs{.names = {"bread1", "bread2", "bread3", "ind1", "rect1", "scene_20"},
-                                  .uses = {&Drag::needs}};
+  static inline const Needs needs{
+      .names = {"bread1", "bread2", "bread3", "ind1", "rect1", "scene_20"},
+      .uses = {&Drag::needs},
+      .carry = {.zone = "rect1",
+                .step = "placeBread",
+                .indicator = "ind1",
+                .press = {carry::order(10), carry::pause, carry::unitScale, carry::show},
+                .drop = {carry::order(2), carry::hide},
+                .release = {carry::resume, carry::unitScale, carry::hide, carry::order(2)}}};
   Script_20();
   void start() override;
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/services/ad_service.hpp"
+#include "scenes/bakery/sounds.hpp"
 
 namespace loaf {
 
@@ -10,6 +11,7 @@ Script_15::Script_15() : StageController(Wheels::all) {
   step("btnWheel1", &Script_15::btnWheel1);
   step("btnWheel2", &Script_15::btnWheel2);
   routine("pauseWheel", &Script_15::pauseWheel);
+  routine("landDough", &Script_15::landDough);
 }
 
 void Script_15::start() {
@@ -24,6 +26,7 @@ void Script_15::btnWheel1() {
   hide("ind1");
   tweenRotate("btnWheel1", {.z = -1500, .speed = 200, .ease = EaseCurve::linear});
   startSequence(&Script_15::pauseWheel);
+  stage().playEffect(bakery::kWheelClick);
 }
 
 void Script_15::btnWheel2() {
@@ -31,6 +34,7 @@ void Script_15::btnWheel2() {
   hide("ind2");
   tweenRotate("btnWheel2", {.z = -1500, .speed = 200, .ease = EaseCurve::linear});
   startSequence(&Script_15::pauseWheel);
+  stage().playEffect(bakery::kWheelClick);
 }
 
 Sequence Script_15::pauseWheel() {
@@ -47,6 +51,7 @@ Sequence Script_15::pauseWheel() {
     tweenStop("btnWheel2");
     co_await wait(0.5);
     tweenMove(piece, {.y = -1.95, .time = 0.7, .ease = EaseCurve::linear});
+    startSequence(&Script_15::landDough);
     co_await wait(0.9);
     tweenMove(piece, {.x = 5.5, .time = 1, .ease = EaseCurve::linear});
     if (press == 2) {
@@ -63,6 +68,12 @@ Sequence Script_15::pauseWheel() {
       finalCelebrations2();
     }
   }
+}
+
+// Heard as the piece that has just been let fall meets the belt.
+Sequence Script_15::landDough() {
+  co_await wait(0.7);
+  stage().playEffect(bakery::kDoughLands);
 }
 
 void Script_15::next() {

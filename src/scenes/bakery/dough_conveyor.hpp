@@ -17,6 +17,7 @@ class Script_15 : public StageController {
   void btnWheel1();
   void btnWheel2();
   Sequence pauseWheel();
+  Sequence landDough();
   void next() override;
 
   int count = 0;

@@ -1,6 +1,7 @@
 #include "scenes/bakery/machine_stations.hpp"
 
 #include "platform/services/pref_store.hpp"
+#include "scenes/bakery/sounds.hpp"
 
 namespace loaf {
 namespace {
@@ -15,7 +16,8 @@ const Station kStamping{.carrier = "Dough",
                         .stampingSound = true,
                         .waitAfterFrame = 0.5,
                         .carrierX = {2.98, 6.04, 11.83},
-                        .moveTime = {1, 1, 1}};
+                        .moveTime = {1, 1, 1},
+                        .startSound = bakery::kMachineStarts};
 
 const Station kBaking{.carrier = "Dough",
                       .entryX = -0.08,
@@ -27,7 +29,8 @@ const Station kBaking{.carrier = "Dough",
                       .stampingSound = false,
                       .waitAfterFrame = 1.5,
                       .carrierX = {2.67, 5.41, 11.83},
-                      .moveTime = {1, 1, 1}};
+                      .moveTime = {1, 1, 1},
+                      .startSound = bakery::kOvenLights};
 
 const Station kSlicing{.carrier = "Dough",
                        .entryX = -3.39,
@@ -39,7 +42,8 @@ const Station kSlicing{.carrier = "Dough",
                        .stampingSound = true,
                        .waitAfterFrame = 1.5,
                        .carrierX = {0.03, 3.67, 10},
-                       .moveTime = {1, 1, 1}};
+                       .moveTime = {1, 1, 1},
+                       .startSound = bakery::kMachineStarts};
 
 const Station kPacking{.carrier = "Bread",
                        .entryX = 0,
@@ -51,7 +55,8 @@ const Station kPacking{.carrier = "Bread",
                        .stampingSound = true,
                        .waitAfterFrame = 1.5,
                        .carrierX = {3.57, 7.07, 13.5},
-                       .moveTime = {1, 1, 1.5}};
+                       .moveTime = {1, 1, 1.5},
+                       .startSound = bakery::kMachineStarts};
 
 }  // namespace
 
@@ -70,7 +75,7 @@ void MachineStation::start() {
   tweenMove(station_.carrier, {.x = station_.entryX,
                                .time = 2,
                                .ease = EaseCurve::linear,
-                               .oncomplete = "showInd",
+                               .oncomplete = &MachineStation::showInd,
                                .oncompletetarget = self()});
 }
 
@@ -85,6 +90,7 @@ void MachineStation::btnMachine() {
   hide("ind1");
   tweenRotate("btnMachine", {.z = -1500, .speed = 200, .ease = EaseCurve::linear});
   startSequence(&MachineStation::pauseWheel);
+  stage().playEffect(station_.startSound);
 }
 
 Sequence MachineStation::pauseWheel() {
@@ -106,6 +112,7 @@ Sequence MachineStation::pauseWheel() {
   co_await wait(0.5);
   resumeWheels();
   tweenMove(s.carrier, {.x = s.carrierX[k], .time = s.moveTime[k], .ease = EaseCurve::linear});
+  keepFinishedInView(k);
   co_await wait(s.moveTime[k]);
   pauseWheels();
   if (item < 3) {
@@ -113,6 +120,20 @@ Sequence MachineStation::pauseWheel() {
     show("ind1");
   } else {
     finalCelebrations2();
+  }
+}
+
+// The carrier's stops would take the finished items off the screen's right edge. Each finished item rides
+// instead to its own place at the end of the belt ("rest1" for the first) over the carrier's move, and
+// from then on moves against the carrier, so it waits there in view.
+void MachineStation::keepFinishedInView(std::size_t worked) {
+  const Station& s = station_;
+  for (std::size_t done = 0; done <= worked; ++done) {
+    const double restX = getPosition(kRests[done]).x;
+    tweenMove(s.items[done], {.x = restX - s.carrierX[worked],
+                              .time = s.moveTime[worked],
+                              .ease = EaseCurve::linear,
+                              .local = true});
   }
 }
 

@@ -22,6 +22,7 @@ struct Station {
   double waitAfterFrame = 0;
   std::array<double, 3> carrierX{};  // after items 1, 2 and 3
   std::array<double, 3> moveTime{};  // of those moves, and the wait after each
+  const char* startSound = "";       // heard the moment the button is pressed
 };
 
 class MachineStation : public StageController {
@@ -39,40 +40,45 @@ class MachineStation : public StageController {
   // What a station does between stopping the button's spin and lowering the head on item `item`.
   virtual void beforeHeadDown(int item) { (void)item; }
 
+  // Where the finished items wait at the end of the belt, in their order.
+  static constexpr std::array<const char*, 3> kRests{"rest1", "rest2", "rest3"};
+
  private:
+  void keepFinishedInView(std::size_t worked);
+
   const Station& station_;
 };
 
 // Scene 15: stamps the dough into shape.
 class Script_16 : public MachineStation {
  public:
-  static inline const Needs needs{
-      .names = {"btnMachine", "ind1", "Dough", "lifter", "dough1", "dough2", "dough3", "stampingSound"}};
+  static inline const Needs needs{.names = {"btnMachine", "ind1", "Dough", "lifter", "dough1", "dough2",
+                                            "dough3", "stampingSound", "rest1", "rest2", "rest3"}};
   Script_16();
 };
 
 // Scene 16: bakes the dough into bread.
 class Script_17 : public MachineStation {
  public:
-  static inline const Needs needs{
-      .names = {"btnMachine", "ind1", "Dough", "machine", "dough1", "dough2", "dough3"}};
+  static inline const Needs needs{.names = {"btnMachine", "ind1", "Dough", "machine", "dough1", "dough2",
+                                            "dough3", "rest1", "rest2", "rest3"}};
   Script_17();
 };
 
 // Scene 17: slices the bread; leads into the loading interstitial.
 class Script_18 : public MachineStation {
  public:
-  static inline const Needs needs{
-      .names = {"btnMachine", "ind1", "Dough", "machine", "dough1", "dough2", "dough3", "stampingSound"}};
+  static inline const Needs needs{.names = {"btnMachine", "ind1", "Dough", "machine", "dough1", "dough2",
+                                            "dough3", "stampingSound", "rest1", "rest2", "rest3"}};
   Script_18();
 };
 
 // Scene 18: packs the bread, and on the second run offers the rating dialog while the player has not rated.
 class Script_19 : public MachineStation {
  public:
-  static inline const Needs needs{
-      .fields = {{"ratingMenu", Field::object}},
-      .names = {"btnMachine", "ind1", "Bread", "machine", "bread1", "bread2", "bread3", "stampingSound"}};
+  static inline const Needs needs{.fields = {{"ratingMenu", Field::object}},
+                                  .names = {"btnMachine", "ind1", "Bread", "machine", "bread1", "bread2",
+                                            "bread3", "stampingSound", "rest1", "rest2", "rest3"}};
   explicit Script_19(const BehaviourSettings& s);
 
   SceneObject ratingMenu;

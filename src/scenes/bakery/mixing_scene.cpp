@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frame/attention_effects.hpp"
+#include "scenes/bakery/sounds.hpp"
 
 namespace loaf {
 
@@ -54,6 +55,7 @@ void Script_14::turnWheel(int wheel) {
   hide("ind" + n);
   tweenRotate("btnWheel" + n, {.z = -1500, .speed = 200, .ease = EaseCurve::linear});
   startSequence(&Script_14::pauseWheel);
+  stage().playEffect(bakery::kWheelClick);
 }
 
 Sequence Script_14::pauseWheel() {
@@ -87,6 +89,8 @@ Sequence Script_14::pauseWheel() {
   } else if (count == 4) {
     tweenStop("btnWheel4");
     tweenScale("floorLayer", {.y = 0, .time = 3, .ease = EaseCurve::linear});
+    // The flour gives way to the dough in the same place: the scene ends with dough in the bowl.
+    tweenScale("doughLayer", {.y = 1, .time = 3, .ease = EaseCurve::linear});
     co_await wait(1);
     finalCelebrations2();
   }
@@ -98,6 +102,7 @@ void Script_14::btnWater() {
   tweenStop("water");
   setLocalScale("water", {1, 1, 0});
   startSequence(&Script_14::dropWater);
+  stage().playEffect(bakery::kLiftVessel);
 }
 
 Sequence Script_14::dropWater() {
@@ -108,6 +113,8 @@ Sequence Script_14::dropWater() {
   co_await wait(3);
   stopParticles("waterParticles");
   stopSound("pourSound");
+  // Stood up again before it slides home, so it leaves upright.
+  tweenRotate("water", {.z = 0, .time = 0.5, .ease = EaseCurve::linear});
   co_await wait(0.5);
   tweenMove("water", {.x = 6, .time = 1, .ease = EaseCurve::linear});
   co_await wait(1);
@@ -123,6 +130,7 @@ void Script_14::btnOil() {
   tweenStop("oil");
   setLocalScale("oil", {1, 1, 0});
   startSequence(&Script_14::dropOil);
+  stage().playEffect(bakery::kLiftVessel);
 }
 
 Sequence Script_14::dropOil() {
@@ -133,6 +141,7 @@ Sequence Script_14::dropOil() {
   co_await wait(3);
   stopSound("pourSound");
   stopParticles("oilParticles");
+  tweenRotate("oil", {.z = 0, .time = 0.5, .ease = EaseCurve::linear});
   co_await wait(1.2);
   tweenMove("oil", {.x = -6, .time = 1.5, .ease = EaseCurve::linear});
   co_await wait(1);

@@ -1,6 +1,6 @@
 // Scene 13, mixing: six controls in their fixed order. Wheel 1 starts the station, wheel 2 fills the bowl
 // with flour and brings the water jug, the jug and the oil bottle pour, wheel 3 lowers and shakes the
-// mixer, wheel 4 empties the bowl.
+// mixer, wheel 4 turns the flour into dough.
 #pragma once
 
 #include "frame/stage_controller.hpp"
@@ -10,8 +10,9 @@ namespace loaf {
 class Script_14 : public StageController {
  public:
   static inline const Needs needs{.names = {"btnWheel1", "btnWheel2", "btnWheel3", "btnWheel4", "ind1",
-                                            "ind2", "ind3", "ind4", "water", "oil", "floorLayer", "mixer",
-                                            "pourSound", "waterParticles", "oilParticles", "blenderSound"}};
+                                            "ind2", "ind3", "ind4", "water", "oil", "floorLayer",
+                                            "doughLayer", "mixer", "pourSound", "waterParticles",
+                                            "oilParticles", "blenderSound"}};
   Script_14();
   void start() override;
 

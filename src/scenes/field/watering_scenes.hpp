@@ -17,7 +17,7 @@ class WateringScene : public StageController {
   struct Roots {
     std::vector<std::string> names;
     Vec3 start;
-    Tween grow;
+    ScaleTween grow;
   };
 
   explicit WateringScene(Roots roots);

@@ -29,7 +29,7 @@ void Script_12::btnMachine() {
   tweenMove("stack1", {.x = -3.53,
                        .time = 1,
                        .ease = EaseCurve::linear,
-                       .oncomplete = "applyDrag",
+                       .oncomplete = &Script_12::applyDrag,
                        .oncompletetarget = self()});
   rotatewheels();
 }

@@ -10,9 +10,16 @@ namespace loaf {
 
 class Script_12 : public StageController {
  public:
-  static inline const Needs needs{.names = {"btnMachine", "ind1", "ind2", "machine", "machineSound", "stack1",
-                                            "stack2", "stack3", "grainParticles", "grainLayer", "rect1"},
-                                  .uses = {&Drag::needs}};
+  static inline const Needs needs{
+      .names = {"btnMachine", "ind1", "ind2", "machine", "machineSound", "stack1", "stack2", "stack3",
+                "grainParticles", "grainLayer", "rect1"},
+      .uses = {&Drag::needs},
+      .carry = {.zone = "rect1",
+                .step = "dropStack",
+                .indicator = "ind2",
+                .press = {carry::order(10), carry::pause, carry::unitScale, carry::show},
+                .drop = {carry::order(3), carry::hide},
+                .release = {carry::order(3), carry::resume, carry::unitScale, carry::hide}}};
   Script_12();
   void start() override;
 

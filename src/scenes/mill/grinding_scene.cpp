@@ -30,7 +30,7 @@ void Script_13::start() {
   tweenMove("pot", {.x = -3.18161,
                     .time = 1.5,
                     .ease = EaseCurve::linear,
-                    .oncomplete = "applyDrag",
+                    .oncomplete = &Script_13::applyDrag,
                     .oncompletetarget = self()});
 }
 
@@ -65,6 +65,8 @@ Sequence Script_13::pourGrains() {
 }
 
 void Script_13::btnHandle1() {
+  // Heard at once, in the frame of the pull.
+  stage().playEffect("lever.wav");
   hide("ind2");
   disable("btnHandle1");
   show("ind3");
@@ -73,6 +75,7 @@ void Script_13::btnHandle1() {
 }
 
 void Script_13::btnHandle2() {
+  stage().playEffect("lever.wav");
   hide("ind3");
   setLocalScale("btnHandle2", {1, -1, 0});
   disable("btnHandle2");
@@ -103,6 +106,8 @@ Sequence Script_13::flipGrinder() {
 }
 
 void Script_13::btnWheel1() {
+  // Its ratchet clicks round for the second it turns.
+  stage().playEffect("wheel_turn.wav");
   disable("btnWheel1");
   hide("ind4");
   tweenRotate("btnWheel1", {.z = -1500, .speed = 200, .ease = EaseCurve::linear});
@@ -110,6 +115,7 @@ void Script_13::btnWheel1() {
 }
 
 void Script_13::btnWheel2() {
+  stage().playEffect("wheel_turn.wav");
   disable("btnWheel2");
   hide("ind5");
   tweenRotate("btnWheel2", {.z = -1500, .speed = 200, .ease = EaseCurve::linear});

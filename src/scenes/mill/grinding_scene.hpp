@@ -14,7 +14,13 @@ class Script_13 : public StageController {
       .names = {"pot", "frontLayer", "grainLayer", "grainParticles", "machine", "btnHandle1", "btnHandle2",
                 "grinder", "rod", "machineSound", "btnWheel1", "btnWheel2", "ind1", "ind2", "ind3", "ind4",
                 "ind5", "rect1"},
-      .uses = {&Drag::needs}};
+      .uses = {&Drag::needs},
+      .carry = {.zone = "rect1",
+                .step = "pot",
+                .indicator = "ind1",
+                .press = {carry::pause, carry::unitScale, carry::show},
+                .drop = {carry::hide},
+                .release = {carry::resume, carry::unitScale, carry::hide}}};
   Script_13();
   void start() override;
 

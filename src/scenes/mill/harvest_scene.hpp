@@ -12,7 +12,14 @@ class Script_9 : public StageController {
   // The flatbed has three tyres; the third turns with the other two.
   static inline const Needs needs{
       .names = {"truck", "tyre1", "tyre2", "tyre3", "stack1", "stack2", "stack3", "ind1", "rect1"},
-      .uses = {&Drag::needs}};
+      .uses = {&Drag::needs},
+      .carry = {.zone = "rect1",
+                .step = "placeStack",
+                .indicator = "ind1",
+                .press = {carry::order(10), carry::pause, carry::unitScale, carry::show},
+                .drop = {carry::hide},
+                .release = {carry::resume, carry::unitScale, carry::hide, carry::orderByName},
+                .orderByName = {{"stack1", 5}, {"stack2", 3}, {"stack3", 4}}}};
   Script_9();
   void start() override;
 

@@ -22,6 +22,8 @@ void Script_11::start() {
 }
 
 Sequence Script_11::showLifter() {
+  // The motor, for each drive, in its frame.
+  stage().playEffect("lifter_come.wav");
   tweenMove("lifter", {.x = -3.558932, .time = 3, .ease = EaseCurve::linear});
   tyresBack();
   co_await wait(3);
@@ -64,13 +66,15 @@ Sequence Script_11::rideAndFetch(std::string k, std::string n, void (StageContro
                 .time = 1,
                 .ease = EaseCurve::linear,
                 .local = true,
-                .oncomplete = "pauseWheels",
+                .oncomplete = &Script_11::pauseWheels,
                 .oncompletetarget = self()});
   co_await wait(0.5);
+  stage().playEffect("lifter_go.wav");
   tweenMove("lifter", {.x = -8.29, .time = 2, .ease = EaseCurve::linear});
   tyresForward();
   co_await wait(2);
   setLocalScale(n, {1, 1, 0});
+  stage().playEffect("lifter_come.wav");
   tweenMove("lifter", {.x = -3.558932, .time = 3, .ease = EaseCurve::linear});
   tyresBack();
   co_await wait(3);
@@ -90,9 +94,10 @@ Sequence Script_11::placeStack3() {
                        .time = 1,
                        .ease = EaseCurve::linear,
                        .local = true,
-                       .oncomplete = "pauseWheels",
+                       .oncomplete = &Script_11::pauseWheels,
                        .oncompletetarget = self()});
   co_await wait(0.5);
+  stage().playEffect("lifter_go.wav");
   tweenMove("lifter", {.x = -8.29, .time = 2, .ease = EaseCurve::linear});
   tyresForward();
   co_await wait(2);

@@ -13,7 +13,13 @@ class Script_11 : public StageController {
  public:
   static inline const Needs needs{
       .names = {"lifter", "tyre1", "tyre2", "stack1", "stack2", "stack3", "ind1", "rect1", "scene_11"},
-      .uses = {&Drag::needs}};
+      .uses = {&Drag::needs},
+      .carry = {.zone = "rect1",
+                .step = "placeStack",
+                .indicator = "ind1",
+                .press = {carry::order(10), carry::pause, carry::unitScale, carry::show},
+                .drop = {carry::hide},
+                .release = {carry::resume, carry::unitScale, carry::hide, carry::order(2)}}};
   Script_11();
   void start() override;
 

@@ -3,6 +3,7 @@
 #include "interaction/drag.hpp"
 #include "scenes/mill/departure_scene.hpp"
 #include "scenes/mill/feeding_scene.hpp"
+#include "scenes/mill/grinding_flour.hpp"
 #include "scenes/mill/grinding_scene.hpp"
 #include "scenes/mill/harvest_scene.hpp"
 #include "scenes/mill/lifter_scene.hpp"
@@ -17,6 +18,7 @@ void registerMillScenes(BehaviourRegistry& r) {
   r.controller<Script_11>("Script_11");
   r.controller<Script_12>("Script_12");
   r.controller<Script_13>("Script_13");
+  r.behaviour<GrindingFlour>("GrindingFlour");
 }
 
 }  // namespace loaf

@@ -1,0 +1,144 @@
+// The painter on an SDL_Renderer (a window's, or a software renderer on a surface): art rasterized per
+// (file, size) and cached as textures, texts rendered with SDL_ttf and cached, everything drawn as
+// coloured triangles through SDL_RenderGeometry.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/backends/sdl/art.hpp"
+#include "platform/engine/draw.hpp"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Vertex;
+typedef struct _TTF_Font TTF_Font;
+
+namespace loaf {
+
+// Triangles (three indices each into `corners`) that draw a quad.
+struct QuadGeometry {
+  std::vector<Corner> corners;
+  std::vector<int> indices;
+};
+
+// The part of `quad` inside a `width` x `height` target, as triangles SDL's renderers all draw safely
+// for a texture of `texWidth` x `texHeight` texels (0 x 0 for a plain colour). A quad with a corner that
+// is not a finite number draws nothing.
+void clipQuad(const Quad& quad, float width, float height, int texWidth, int texHeight, QuadGeometry& out);
+
+class SdlPainter : public Painter {
+ public:
+  // `artDir` holds the art files; `fontFile` the game's font ("" or missing: texts draw nothing).
+  SdlPainter(SDL_Renderer* renderer, std::string artDir, std::string fontFile);
+  ~SdlPainter() override;
+  SdlPainter(const SdlPainter&) = delete;
+  SdlPainter& operator=(const SdlPainter&) = delete;
+
+  void begin(int width, int height, float pixelsPerUnit, Color background) override;
+  void image(const std::string& art, float pixelWidth, float pixelHeight, const Quad& quad,
+             Color tint) override;
+  float aspect(const std::string& art) override;
+  TextBox measure(const TextStyle& style) override;
+  void text(const TextStyle& style, const Quad& quad, Color color) override;
+  void fill(const Quad& quad, Color color) override;
+  void end() override;
+  void expect(const std::vector<Drawing>& drawings) override;
+
+  // Rasters made ahead on worker threads: drawings out of sight are queued there instead of being
+  // rasterized on the frame, and the first frame finds what start-up asked for. Optional.
+  void useQueue(RasterQueue* queue);
+
+  // What the caches hold, for tests and the benchmark.
+  std::size_t rasterCount() const;
+  bool hasRaster(const std::string& art, int longSide) const;
+  std::size_t textCount() const { return texts_.size(); }
+
+ private:
+  // What a texture was last set to: the blend mode, and smooth (linear) or point sampling.
+  struct TextureState {
+    bool blending = true;
+    bool smooth = true;
+    std::uint64_t drawn = 0;  // the frame it was last drawn in
+  };
+  struct Raster {
+    SDL_Texture* texture = nullptr;
+    SDL_Surface* pixels = nullptr;  // kept beside the texture on a software renderer, to turn it smoothly
+    std::uint64_t used = 0;
+    int textureWidth = 0, textureHeight = 0;
+    int width = 0, height = 0;  // the part the drawing covers
+    bool opaque = false;
+    TextureState state;
+  };
+  struct Art {
+    bool loaded = false;  // read (successfully or not)
+    bool broken = false;
+    ArtSource source;
+    std::map<int, Raster> rasters;  // by long side in pixels; PNG keeps one at key 0
+  };
+  struct Text {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    int points = 0;  // the point size it was rendered at
+    std::uint64_t used = 0;
+    TextureState state;
+  };
+
+  Art& art(const std::string& name);
+  // The same without a warning when the file cannot be read (nullptr then, and it is tried again).
+  Art* quietArt(const std::string& name);
+  Raster* raster(Art& a, const std::string& name, float pixelWidth, float pixelHeight);
+  // An existing raster that serves `key`: that size, or one within a tenth of it; end() when none.
+  std::map<int, Raster>::iterator nearest(Art& a, int key);
+  Raster* make(Art& a, const std::string& name, int key, const RasterImage& img);
+  // Turns rasters the workers have finished into textures, a few pixels' worth a frame.
+  void adoptReady();
+  // Draws a texture whose drawn part is `w` x `h` of its `tw` x `th` pixels over the quad.
+  void put(SDL_Texture* t, int tw, int th, int w, int h, bool opaque, TextureState& state, const Quad& q,
+           Color tint, const SDL_Surface* pixels = nullptr);
+  // A picture turned or mirrored on a software renderer: resampled here, smoothly, and copied.
+  void putResampled(const SDL_Surface* pixels, int w, int h, const Quad& q, Color tint);
+  void release(const Raster& r);
+  // Fills the frame with the background unless `cover` (a quad about to be drawn opaque) hides it all.
+  void clearUnder(const Quad* cover);
+  bool offTarget(const Quad& q) const;
+  void warn(const std::string& name, const std::string& why);
+  TTF_Font* font(int pointSize);
+  int pointSizeFor(float linePixels);
+  Text* textFor(const TextStyle& style);
+  void quad(SDL_Texture* texture, const Quad& q, Color color);
+  void sweep();
+
+  SDL_Renderer* r_;
+  std::string artDir_;
+  std::string fontFile_;
+  bool fontBroken_ = false;
+  bool ttfStarted_ = false;
+  float heightPerPoint_ = 0;  // the font's line height per point
+  std::map<std::string, Art> art_;
+  std::map<int, TTF_Font*> fonts_;
+  std::map<TextStyle, Text> texts_;
+  std::uint64_t frame_ = 0;
+  float pixelsPerUnit_ = 0;
+  RasterQueue* queue_ = nullptr;
+  using RasterName = std::pair<std::string, int>;  // art and long side
+  std::set<RasterName> asked_;                     // wanted from the queue and not yet taken
+  std::set<RasterName> expected_;                  // kept whatever their age
+  int width_ = 0, height_ = 0;                     // of the frame being drawn
+  bool clearPending_ = false;
+  Color background_;
+  QuadGeometry geometry_;  // kept from quad to quad
+  std::vector<SDL_Vertex> vertices_;
+  bool software_ = false;           // SDL's software renderer, which samples triangles at a point
+  SDL_Texture* scratch_ = nullptr;  // what putResampled copies from
+  int scratchWidth_ = 0, scratchHeight_ = 0;
+  std::vector<std::uint32_t> resampled_;
+};
+
+}  // namespace loaf

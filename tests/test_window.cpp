@@ -809,6 +809,9 @@ class Sound : public ::testing::Test {
     std::string why;
     audio = MixerAudio::open(kAssets + "/sound", &why);
     if (!audio) GTEST_SKIP() << "no audio device: " << why;
+    // SDL_mixer marks a paused channel with the clock's tick, and reads a mark of 0 as not paused: the
+    // tests begin once the clock has left 0, as the game always has.
+    while (SDL_GetTicks() == 0) SDL_Delay(1);
   }
   static SoundDesc clip(const char* file, bool loop = false, float volume = 1.0f, bool music = false) {
     SoundDesc d;

@@ -9,6 +9,7 @@
 #
 #   bench/compare.sh [startup|idle|tween|frame|transitions ...]    (default: all five)
 #   ROUNDS=8 IDLE_ROUNDS=3 TRANSITION_ROUNDS=1 CORES="1 2 all" bench/compare.sh
+# (CORES: the start-up and transitions rows run on each of these, the first N cores or all of them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -78,18 +79,44 @@ first_present() {  # prints milliseconds from spawn to the program's first-prese
   out=$(timeout 60 "$@" --exit-after-frames 1 --mark-first-present 2>/dev/null | awk '/^first-present/ {print $2; exit}')
   [[ -n $out ]] && awk -v a="$out" -v b="$t0" 'BEGIN {printf "%.1f\n", (a - b) * 1000}'
 }
+# The cores a row runs on ("all" or the first N the script may use).
+cpus_of() {
+  local allowed
+  allowed=$(taskset -pc $$ | awk -F': ' '{print $2}')
+  if [[ $1 == all ]]; then
+    echo "$allowed"
+  else
+    echo "$allowed" | tr ',' '\n' | awk -F- '{if (NF == 2) for (c = $1; c <= $2; ++c) print c; else print $1}' |
+      head -n "$1" | paste -sd,
+  fi
+}
+# The game keeps its first frame's rasters in the cache folder from one start-up to the next; every side
+# keeps Mesa's shader cache there too. Both start empty in the script's own folder.
+export XDG_CACHE_HOME="$work/cache"
 if [[ " ${parts[*]} " == *" startup "* ]]; then
-  echo "== spawn to first presented frame (ms), $rounds rounds; no banner on any side (the game with --ads none)"
-  : >"$work/s.game"; : >"$work/s.sdl"; : >"$work/s.love"; : >"$work/s.godot"
-  for _ in $(seq "$rounds"); do
-    first_present "${game[@]}" >>"$work/s.game"
-    first_present "${sdl[@]}" >>"$work/s.sdl"
-    first_present "${lovep[@]}" >>"$work/s.love"
-    first_present "${godotp[@]}" >>"$work/s.godot"
+  for cores in "${core_counts[@]}"; do
+    cpus=$(cpus_of "$cores")
+    echo "== spawn to first presented frame (ms), cores $cpus, $rounds rounds; no banner on any side (the game with --ads none)"
+    : >"$work/s.game"; : >"$work/s.cold"; : >"$work/s.sdl"; : >"$work/s.love"; : >"$work/s.godot"
+    # One start of each first, unmeasured: Mesa's shader cache is filled for every side alike.
+    for side in game sdl lovep godotp; do
+      declare -n cmd=$side
+      first_present taskset -c "$cpus" "${cmd[@]}" >/dev/null
+    done
+    for _ in $(seq "$rounds"); do
+      first_present taskset -c "$cpus" "${game[@]}" >>"$work/s.game"
+      rm -rf "$XDG_CACHE_HOME/field-to-loaf"
+      first_present taskset -c "$cpus" "${game[@]}" >>"$work/s.cold"
+      first_present taskset -c "$cpus" "${sdl[@]}" >>"$work/s.sdl"
+      first_present taskset -c "$cpus" "${lovep[@]}" >>"$work/s.love"
+      first_present taskset -c "$cpus" "${godotp[@]}" >>"$work/s.godot"
+    done
+    read -r mn md < <(stats <"$work/s.game"); row "game" "$mn" "$md" "(its first frame's rasters kept from the run before)"
+    read -r mn md < <(stats <"$work/s.cold"); row "game, nothing kept" "$mn" "$md" "(the first start-up after installing)"
+    for side in sdl love godot; do read -r mn md < <(stats <"$work/s.$side"); row "$side" "$mn" "$md"; done
+    g=$(median <"$work/s.game")
+    echo "  game / bare SDL2 $(ratio "$g" "$(median <"$work/s.sdl")") (nothing kept: $(ratio "$(median <"$work/s.cold")" "$(median <"$work/s.sdl")"))  game / LÖVE $(ratio "$g" "$(median <"$work/s.love")")  game / Godot $(ratio "$g" "$(median <"$work/s.godot")")"
   done
-  for side in game sdl love godot; do read -r mn md < <(stats <"$work/s.$side"); row "$side" "$mn" "$md"; done
-  g=$(median <"$work/s.game")
-  echo "  game / bare SDL2 $(ratio "$g" "$(median <"$work/s.sdl")")  game / LÖVE $(ratio "$g" "$(median <"$work/s.love")")  game / Godot $(ratio "$g" "$(median <"$work/s.godot")")"
 fi
 
 # ---- CPU while idling: the CPU time of 600 more frames (10 s at 60 fps) over their wall time
@@ -163,12 +190,7 @@ fi
 # the worst frame and the 99th percentile of the two seconds from each scene change and each full-screen ad
 if [[ " ${parts[*]} " == *" transitions "* ]]; then
   for cores in "${core_counts[@]}"; do
-    if [[ $cores == all ]]; then
-      cpus=$(taskset -pc $$ | awk -F': ' '{print $2}')
-    else
-      cpus=$(taskset -pc $$ | awk -F': ' '{print $2}' | tr ',' '\n' |
-        awk -F- '{if (NF == 2) for (c = $1; c <= $2; ++c) print c; else print $1}' | head -n "$cores" | paste -sd,)
-    fi
+    cpus=$(cpus_of "$cores")
     echo "== scene changes and full-screen ads in a window play-through, house ads, 1280x720, cores $cpus, $transition_rounds round(s)"
     for round in $(seq "$transition_rounds"); do
       SDL_AUDIODRIVER=dummy taskset -c "$cpus" "$build/loaf_window_soak" --transitions --width 1280 --height 720 \

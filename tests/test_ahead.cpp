@@ -2,8 +2,13 @@
 // and the painter that makes expected pictures off the frame and keeps them.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +21,7 @@
 #include "platform/backends/sdl/software_target.hpp"
 #include "platform/services/ad_service.hpp"
 #include "scene_rig.hpp"
+#include "temp_dir.hpp"
 
 namespace loaf {
 namespace {
@@ -160,6 +166,108 @@ TEST(Ahead, ADrawingTheQueueIsStillMakingIsTakenFromIt) {
   EXPECT_TRUE(rig.painter.hasRaster("flag.svg", 300));
   EXPECT_FALSE(rig.queue.wanted("flag.svg", 300));
   EXPECT_GT(rig.target.pixels().at(150, 150).a, 0);
+}
+
+// ---- The raster cache ----
+
+struct CacheRig {
+  testing::TempDir dir{"loaf_rasters"};
+  RasterCache cache{(dir / "rasters").string()};
+  ArtSource art;
+  CacheRig() {
+    std::string why;
+    EXPECT_TRUE(readArt(LOAF_FIXTURES "/render/art/dot.svg", art, why)) << why;
+  }
+  static bool samePixels(const RasterImage& a, const RasterImage& b) {
+    if (a.surface->w != b.surface->w || a.surface->h != b.surface->h) return false;
+    for (int y = 0; y < a.surface->h; ++y) {
+      if (std::memcmp(static_cast<const char*>(a.surface->pixels) + y * a.surface->pitch,
+                      static_cast<const char*>(b.surface->pixels) + y * b.surface->pitch,
+                      a.surface->w * 4) != 0)
+        return false;
+    }
+    return true;
+  }
+};
+
+TEST(RasterCache, AKeptRasterReadsBackAsItWasMade) {
+  CacheRig rig;
+  RasterImage made, read;
+  std::string why;
+  ASSERT_TRUE(rasterizeArt(rig.art, 77, made, why)) << why;
+  EXPECT_FALSE(rig.cache.load(rig.art, 77, read));
+  rig.cache.save(rig.art, 77, made);
+  ASSERT_TRUE(rig.cache.load(rig.art, 77, read));
+  EXPECT_EQ(read.width, made.width);
+  EXPECT_EQ(read.height, made.height);
+  EXPECT_EQ(read.opaque, made.opaque);
+  EXPECT_TRUE(CacheRig::samePixels(read, made));
+  // Another size, or the drawing changed, is another file.
+  RasterImage other;
+  EXPECT_FALSE(rig.cache.load(rig.art, 78, other));
+  ArtSource changed = rig.art;
+  changed.data += "\n<!-- redrawn -->";
+  EXPECT_FALSE(rig.cache.load(changed, 77, other));
+  EXPECT_NE(rig.cache.file(changed, 77), rig.cache.file(rig.art, 77));
+  SDL_FreeSurface(made.surface);
+  SDL_FreeSurface(read.surface);
+}
+
+// A file that is not whole, or not one the game wrote, is passed over: the raster is made anew and kept
+// in its place.
+TEST(RasterCache, AFileThatDoesNotReadBackWholeIsMadeAnew) {
+  CacheRig rig;
+  RasterImage made;
+  std::string why;
+  ASSERT_TRUE(rasterizeArt(rig.art, 40, made, why)) << why;
+  rig.cache.save(rig.art, 40, made);
+  const std::string file = rig.cache.file(rig.art, 40);
+  std::string whole;
+  {
+    std::ifstream in(file, std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string cases[] = {whole.substr(0, whole.size() / 2),
+                               whole + "more",
+                               "",
+                               "LOAFRAS1",
+                               std::string(whole.size(), 'x'),
+                               "LOAFRAS1" + std::string(21, '\xff') + whole.substr(29)};
+  for (const std::string& bad : cases) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bad;
+    RasterImage read;
+    EXPECT_FALSE(rig.cache.load(rig.art, 40, read)) << bad.size() << " bytes";
+    RasterQueue queue(1);
+    queue.want("dot.svg", rig.art, 40, &rig.cache);
+    ASSERT_TRUE(queue.take("dot.svg", 40, read, why));
+    ASSERT_NE(read.surface, nullptr) << why;
+    EXPECT_TRUE(CacheRig::samePixels(read, made));
+    SDL_FreeSurface(read.surface);
+    EXPECT_TRUE(rig.cache.load(rig.art, 40, read));
+    SDL_FreeSurface(read.surface);
+  }
+  SDL_FreeSurface(made.surface);
+}
+
+TEST(RasterCache, TheFolderHoldsOneStartUpsPictures) {
+  CacheRig rig;
+  RasterImage made;
+  std::string why;
+  for (int side : {20, 30, 40}) {
+    ASSERT_TRUE(rasterizeArt(rig.art, side, made, why)) << why;
+    rig.cache.save(rig.art, side, made);
+    SDL_FreeSurface(made.surface);
+  }
+  rig.cache.keepOnly({{&rig.art, 30}});
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(rig.dir / "rasters"))
+    left.push_back(e.path().string());
+  EXPECT_EQ(left, std::vector<std::string>{rig.cache.file(rig.art, 30)});
+  // Nowhere to keep them: nothing is kept, nothing fails.
+  RasterCache none;
+  EXPECT_FALSE(none.enabled());
+  none.save(rig.art, 30, made);
+  EXPECT_FALSE(none.load(rig.art, 30, made));
 }
 
 }  // namespace

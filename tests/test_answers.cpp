@@ -134,10 +134,10 @@ TEST(Toys, TappedAgainEarlyItCarriesOnAndLaterItStartsAgain) {
   b.tap("duck");
   b.frames(10);
   b.tap("duck");  // early: carries on
-  EXPECT_EQ(b.audio.count("toy_boing.wav"), 1);
+  EXPECT_EQ(b.audio.count("toy_boing.ogg"), 1);
   b.frames(30);
   b.tap("duck");  // past half-way: starts again
-  EXPECT_EQ(b.audio.count("toy_boing.wav"), 2);
+  EXPECT_EQ(b.audio.count("toy_boing.ogg"), 2);
   EXPECT_EQ(std::count(b.trace.begin(), b.trace.end(), "toy duck"), 3);
   EXPECT_TRUE(b.e().answers().playing(b.find("duck")));
 }
@@ -211,7 +211,7 @@ TEST(NotYet, ADisabledButtonThatCanBeSeenAnswersRightAfterItsIgnoredTap) {
   ASSERT_NE(at, b.trace.end());
   ASSERT_NE(at + 1, b.trace.end());
   EXPECT_EQ(*(at + 1), "nudge wait");
-  EXPECT_EQ(b.audio.count("notyet.wav"), 1);
+  EXPECT_EQ(b.audio.count("notyet.ogg"), 1);
   b.frames(5);
   EXPECT_TRUE(b.object("wait").look.posed);
 
@@ -307,7 +307,7 @@ TEST(Hints, ComeBackAfterFiveSecondsWithoutATouchAndGoAwayOnOne) {
 TEST(Hints, ShowTheWayOfWhatIsCarriedWithAGhostHandAndThePlaceFaintly) {
   Toybox b(R"({"objects": [
     {"name": "scene_6", "behaviours": [{"type": "ProbeController"}]},
-    {"name": "pick", "sound": {"clip": "pick.wav"}}, {"name": "drop", "sound": {"clip": "drop.wav"}},
+    {"name": "pick", "sound": {"clip": "pick.ogg"}}, {"name": "drop", "sound": {"clip": "drop.ogg"}},
     {"name": "rect1", "position": [4, 0], "sprite": {"art": "target.svg", "size": [2, 2], "color": [1, 1, 1, 0]}},
     {"name": "sheaf", "position": [-4, 0], "sprite": {"art": "sheaf.svg", "size": [1.5, 1.5]}, "collider": {}}
   ]})");
@@ -381,7 +381,7 @@ TEST(GoodDrops, PlopInTheFrameOfTheDrop) {
   const auto step = g.indexOf("step scene_9 placeStack");
   ASSERT_TRUE(step);
   const auto plop = std::find_if(audio.played.begin(), audio.played.end(),
-                                 [](const auto& p) { return p.second == "plop.wav"; });
+                                 [](const auto& p) { return p.second == "plop.ogg"; });
   ASSERT_NE(plop, audio.played.end());
   // The trace's times have three decimals.
   EXPECT_NEAR(static_cast<double>(plop->first) / 60.0, g.timeOf(*step), 5e-4);

@@ -108,8 +108,8 @@ std::string fixture(int scene, const std::string& name = "carried", const std::s
   {"name": "rect1", "position": [3, 0], "sprite": {"art": "tyre.svg", "size": [2, 2], "color": [1, 1, 1, 0]}},
   {"name": "ind1", "sprite": {"art": "tyre.svg", "size": [1, 1], "color": [1, 1, 1, 0]}},
   {"name": "ind2", "sprite": {"art": "tyre.svg", "size": [1, 1], "color": [1, 1, 1, 0]}},
-  {"name": "pick", "sound": {"clip": "pick.wav"}},
-  {"name": "drop", "sound": {"clip": "drop.wav"}}]})";
+  {"name": "pick", "sound": {"clip": "pick.ogg"}},
+  {"name": "drop", "sound": {"clip": "drop.ogg"}}]})";
   return head + carried + rest;
 }
 

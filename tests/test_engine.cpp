@@ -289,7 +289,7 @@ TEST(World, NegativeScaleMirrorsTheDrawnRectangle) {
 
 TEST(Music, OneMusicObjectSurvivesLoadsAndCopiesRemoveThemselves) {
   const std::string withMusic = R"({"objects": [
-    {"name": "music", "sound": {"clip": "music.wav", "loop": true, "playOnCreate": true, "music": true},
+    {"name": "music", "sound": {"clip": "music.ogg", "loop": true, "playOnCreate": true, "music": true},
      "behaviours": [{"type": "BgSoundController"}]},
     {"name": "thing"}
   ]})";

@@ -375,11 +375,11 @@ TEST(HeardAtOnce, TheFrontEndsButtonsAndTheFanfare) {
     const char* clip;
   };
   const Case cases[] = {
-      {0, 1.1, "tap play", "tap play", "tap.wav"},
-      {0, 1.1, "tap rate_us", "tap rate_us", "tap.wav"},
-      {20, 3.5, "", "sound.stop truckSound", "fanfare.wav"},
-      {20, 6.1, "tap btnHome", "tap btnHome", "tap.wav"},
-      {20, 6.1, "tap btnReload", "tap btnReload", "tap.wav"},
+      {0, 1.1, "tap play", "tap play", "tap.ogg"},
+      {0, 1.1, "tap rate_us", "tap rate_us", "tap.ogg"},
+      {20, 3.5, "", "sound.stop truckSound", "fanfare.ogg"},
+      {20, 6.1, "tap btnHome", "tap btnHome", "tap.ogg"},
+      {20, 6.1, "tap btnReload", "tap btnReload", "tap.ogg"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -138,7 +138,7 @@ TEST(SceneCheck, ThePanelsAddedAtRunTimeAreCheckedBeforeAnyoneNeedsThem) {
        "a panel's button names its target"},
       {"parental_gate", R"("art": "gate_key.svg")", R"("art": "gate_kee.svg")",
        "no art file \"gate_kee.svg\""},
-      {"gate_not_yet", R"("clip": "notyet.wav")", R"("clip": "notyte.wav")", "no sound file \"notyte.wav\""},
+      {"gate_not_yet", R"("clip": "notyet.ogg")", R"("clip": "notyte.wav")", "no sound file \"notyte.wav\""},
       {"gate_not_yet", "", "(no file)", "panels/gate_not_yet.json: cannot open the file"},
   };
   BehaviourRegistry registry;

@@ -1,4 +1,5 @@
-// The sound synthesizer: WAV files, the loudness meter, and the finished sounds the game ships.
+// The sound synthesizer: WAV files, the loudness meter, the finished sounds and the Ogg files the game
+// ships.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 
 #include "../tools/synth/catalog.hpp"
 #include "../tools/synth/loudness.hpp"
+#include "../tools/synth/ogg.hpp"
 #include "../tools/synth/wav.hpp"
 
 namespace loaf::synth {
@@ -244,6 +246,65 @@ INSTANTIATE_TEST_SUITE_P(Catalog, Loop, testing::ValuesIn(indicesWhere(true)),
                          [](const testing::TestParamInfo<std::size_t>& info) {
                            return fileStem(info.param);
                          });
+
+// ---- the Ogg files ------------------------------------------------------------------------------
+
+// What the game plays is the file as it decodes: at the loudness the sound was made at, a one-shot
+// from silence to silence, a loop round and round without a step at its join, and as long as it was
+// made (a one-shot a short silence longer).
+class ShippedSound : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(ShippedSound, DecodesAtItsLoudnessFromSilenceOrSeamlessly) {
+  const SoundDef& def = catalog()[GetParam()];
+  const auto pcm = finish(def, rendered(GetParam()));
+  const ClipStats made = measureClip({toUnit(pcm)}, def.rate);
+  const auto bytes =
+      encodeSound(pcm, def.rate, def.loop, def.targetLufs == kMusicLufs ? kMusicQuality : kEffectQuality);
+  std::string error;
+  const auto decoded = decodeOgg(bytes, &error);
+  ASSERT_TRUE(decoded) << error;
+  EXPECT_EQ(decoded->rate, static_cast<int>(def.rate));
+  ASSERT_EQ(decoded->channels, 1);
+  std::vector<double> unit(decoded->samples.size());
+  for (std::size_t i = 0; i < unit.size(); ++i) unit[i] = decoded->samples[i] / 32768.0;
+  const ClipStats played = measureClip({unit}, def.rate);
+  // The sound after its lead-in, as long as it was made: a short one is measured over its whole length.
+  const std::size_t leadIn = def.loop ? 0 : kLeadIn;
+  ASSERT_GE(unit.size(), leadIn + pcm.size());
+  const std::vector<double> itself(unit.begin() + static_cast<std::ptrdiff_t>(leadIn),
+                                   unit.begin() + static_cast<std::ptrdiff_t>(leadIn + pcm.size()));
+  EXPECT_NEAR(measureClip({itself}, def.rate).lufs, made.lufs, 0.1);
+  EXPECT_LT(played.peakDbfs, -0.4);
+  if (def.loop) {
+    EXPECT_EQ(decoded->samples.size(), pcm.size());
+    EXPECT_LE(played.seamJump, played.maxJump);
+  } else {
+    EXPECT_EQ(decoded->samples.size(), pcm.size() + kLeadIn);
+    EXPECT_LT(played.startJump, 0.002);
+    EXPECT_LT(played.endJump, 0.01);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalog, ShippedSound, testing::Range<std::size_t>(0, catalog().size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                           return fileStem(info.param);
+                         });
+
+TEST(Ogg, DecodingRefusesWhatIsNotAVorbisStream) {
+  const std::vector<std::uint8_t> cases[] = {
+      {}, {'O', 'g', 'g', 'S'}, encodeWav(std::vector<std::int16_t>(100, 0), 22050)};
+  for (const auto& bytes : cases) {
+    std::string error;
+    EXPECT_FALSE(decodeOgg(bytes, &error)) << bytes.size() << " bytes";
+    EXPECT_FALSE(error.empty());
+  }
+  // Cut short, it gives what it holds or says the stream is damaged; it never reads past its end.
+  auto whole = encodeOgg(std::vector<std::int16_t>(22050, 1000), 22050);
+  whole.resize(whole.size() / 2);
+  std::string error;
+  const auto half = decodeOgg(whole, &error);
+  EXPECT_TRUE(!half || half->samples.size() < 22050);
+}
 
 }  // namespace
 }  // namespace loaf::synth

@@ -745,9 +745,13 @@ TEST_F(Window, ABadSceneOrSettingsFileIsExitStatusTwo) {
 TEST(Program, OpensAWindowDrawsAFrameAndExits) {
   const std::string prefs =
       (fs::temp_directory_path() / ("loaf_program_prefs_" + std::to_string(::getpid()) + ".json")).string();
+  const std::string cache =
+      (fs::temp_directory_path() / ("loaf_program_cache_" + std::to_string(::getpid()))).string();
   useDisplay();  // the program inherits the test's video and audio drivers
-  auto run = [&prefs](const std::string& assets, const char* scene, std::string& out) {
-    const std::string cmd = "LOAF_EXIT_AFTER_FIRST_FRAME=1 LOAF_ASSETS=" + assets + " " + LOAF_BINARY +
+  auto run = [&prefs, &cache](const std::string& assets, const char* scene, std::string& out) {
+    // The first frame's rasters are kept in a cache folder of the test's own, not the user's.
+    const std::string cmd = "XDG_CACHE_HOME=" + cache +
+                            " LOAF_EXIT_AFTER_FIRST_FRAME=1 LOAF_ASSETS=" + assets + " " + LOAF_BINARY +
                             " --prefs " + prefs + " --scene " + scene + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return -1;
@@ -762,6 +766,7 @@ TEST(Program, OpensAWindowDrawsAFrameAndExits) {
   const int good = run(LOAF_SOURCE_ASSETS, "0", goodOut);
   const int bad = run(kAssets, "9", badOut);
   fs::remove(prefs);
+  fs::remove_all(cache);
   EXPECT_EQ(goodOut.find("LeakSanitizer"), std::string::npos) << goodOut;
   EXPECT_EQ(badOut.find("LeakSanitizer"), std::string::npos) << badOut;
   if (good == 1 && goodOut.find("LeakSanitizer") == std::string::npos) GTEST_SKIP() << "no video here";
@@ -774,11 +779,12 @@ TEST(Program, OpensAWindowDrawsAFrameAndExits) {
 TEST(Program, WithoutADisplayItSaysSoAndStops) {
   const std::string prefs =
       (fs::temp_directory_path() / ("loaf_nodisplay_prefs_" + std::to_string(::getpid()) + ".json")).string();
+  const std::string cache =
+      (fs::temp_directory_path() / ("loaf_nodisplay_cache_" + std::to_string(::getpid()))).string();
   const std::string cmd =
       "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "
-      "LOAF_EXIT_AFTER_FIRST_FRAME=1 "
-      "'" LOAF_BINARY "' --prefs '" +
-      prefs + "' 2>&1";
+      "LOAF_EXIT_AFTER_FIRST_FRAME=1 XDG_CACHE_HOME='" +
+      cache + "' '" LOAF_BINARY "' --prefs '" + prefs + "' 2>&1";
   std::string out;
   FILE* p = ::popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
@@ -786,6 +792,7 @@ TEST(Program, WithoutADisplayItSaysSoAndStops) {
   while (std::fgets(buf, sizeof buf, p)) out += buf;
   const int status = ::pclose(p);
   fs::remove(prefs);
+  fs::remove_all(cache);
   ASSERT_TRUE(WIFEXITED(status));
   // A machine whose console SDL can draw on directly (a graphics card) has a display after all.
   if (WEXITSTATUS(status) == 0 && fs::exists("/dev/dri/card0")) GTEST_SKIP() << "a console display here";
@@ -802,6 +809,9 @@ class Sound : public ::testing::Test {
     std::string why;
     audio = MixerAudio::open(kAssets + "/sound", &why);
     if (!audio) GTEST_SKIP() << "no audio device: " << why;
+    // SDL_mixer marks a paused channel with the clock's tick, and reads a mark of 0 as not paused: the
+    // tests begin once the clock has left 0, as the game always has.
+    while (SDL_GetTicks() == 0) SDL_Delay(1);
   }
   static SoundDesc clip(const char* file, bool loop = false, float volume = 1.0f, bool music = false) {
     SoundDesc d;

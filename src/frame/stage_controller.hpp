@@ -17,7 +17,7 @@ class StageController : public SceneBehaviour {
   explicit StageController(Wheels wheels = Wheels::none);
 
   // What a tap on the next button sounds like.
-  static constexpr const char* kNextSound = "tap.wav";
+  static constexpr const char* kNextSound = "tap.ogg";
 
   // What the completion sequence and the wheel helpers use. "taskParticles" only matters to a scene that
   // binds `finalCelebrations`; the wheel helpers' names are needed where the helpers are.

@@ -10,9 +10,9 @@ namespace loaf {
 
 namespace {
 // Every tap on a live button is heard at once, even one that leads to another scene.
-constexpr const char* kTapSound = "tap.wav";
+constexpr const char* kTapSound = "tap.ogg";
 // The play-through's last journey ends with a fanfare as the truck stops.
-constexpr const char* kFanfare = "fanfare.wav";
+constexpr const char* kFanfare = "fanfare.ogg";
 }  // namespace
 
 Script_21::Script_21() {

@@ -9,7 +9,7 @@ namespace loaf {
 namespace {
 
 // Every press on the panel is heard at once.
-constexpr const char* kTapSound = "tap.wav";
+constexpr const char* kTapSound = "tap.ogg";
 
 }  // namespace
 

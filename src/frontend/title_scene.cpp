@@ -8,7 +8,7 @@ namespace loaf {
 
 namespace {
 // Every tap on a live button is heard at once, even one that leads to another scene or to the gate.
-constexpr const char* kTapSound = "tap.wav";
+constexpr const char* kTapSound = "tap.ogg";
 }  // namespace
 
 script_1::script_1(const BehaviourSettings& s) : privacyCanvas(s.object("privacyCanvas")) {

@@ -40,7 +40,7 @@ struct DragPoint {
 class Drag : public SceneBehaviour {
  public:
   // The plop of every good drop, beside whatever the scene plays for it.
-  static constexpr const char* kGoodDropSound = "plop.wav";
+  static constexpr const char* kGoodDropSound = "plop.ogg";
 
   // The sounds are in every scene that carries things; the zone and the indicator are in the controller's
   // declaration of its carrying.

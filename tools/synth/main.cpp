@@ -1,6 +1,7 @@
-// loaf_synth: renders every sound of the game, or measures WAV files.
+// loaf_synth: renders every sound of the game, or measures sound files.
 //   loaf_synth OUTDIR              writes every sound into OUTDIR (the game's is assets/sound)
-//   loaf_synth --measure FILE...   prints length, sample peak, loudness, DC offset and edge jumps
+//   loaf_synth --measure FILE...   prints length, sample peak, loudness, DC offset and edge jumps of
+//                                  WAV and Ogg Vorbis files
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -42,7 +43,8 @@ int measure(int argc, char** argv) {
     const std::string path = argv[i];
     const auto bytes = readBytes(path);
     std::string error = "cannot read the file";
-    const auto wav = bytes ? decodeWav(*bytes, &error) : std::nullopt;
+    const bool ogg = path.ends_with(".ogg");
+    const auto wav = !bytes ? std::nullopt : (ogg ? decodeOgg(*bytes, &error) : decodeWav(*bytes, &error));
     if (!wav) {
       std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
       status = 1;
@@ -66,14 +68,17 @@ int renderAll(const std::filesystem::path& dir) {
     const auto pcm = renderSound(def);
     const auto path = (dir / def.file).string();
     const bool ogg = std::string_view(def.file).ends_with(".ogg");
+    const float quality = def.targetLufs == kMusicLufs ? kMusicQuality : kEffectQuality;
     const auto bytes =
-        ogg ? encodeOgg(pcm, static_cast<int>(def.rate)) : encodeWav(pcm, static_cast<int>(def.rate));
+        ogg ? encodeSound(pcm, def.rate, def.loop, quality) : encodeWav(pcm, static_cast<int>(def.rate));
     if (bytes.empty() || !writeBytes(path, bytes)) {
       std::fprintf(stderr, "%s: cannot write\n", path.c_str());
       status = 1;
       continue;
     }
-    printStats(std::string(def.file), measureClip({toUnit(pcm)}, def.rate));
+    // What the game plays: an Ogg file as it decodes.
+    const auto played = ogg ? decodeOgg(bytes) : std::nullopt;
+    printStats(std::string(def.file), played ? statsOf(*played) : measureClip({toUnit(pcm)}, def.rate));
   }
   return status;
 }

@@ -16,18 +16,18 @@ constexpr double kPi = 3.14159265358979323846;
 // clang-format off
 const AnswerInfo kAnswers[] = {
     // answer,         name,     seconds, sound,             from the feet
-    {Answer::squash, "squash", 0.5,  "toy_squeak.wav", true},
-    {Answer::hop,    "hop",    0.6,  "toy_boing.wav",  true},
-    {Answer::spin,   "spin",   0.8,  "toy_swish.wav",  false},
-    {Answer::wiggle, "wiggle", 0.6,  "toy_squeak.wav", true},
-    {Answer::flap,   "flap",   0.8,  "toy_tweet.wav",  false},
-    {Answer::honk,   "honk",   0.6,  "toy_honk.wav",   true},
-    {Answer::toot,   "toot",   0.6,  "toy_toot.wav",   true},
-    {Answer::wink,   "wink",   0.7,  "toy_wink.wav",   false},
-    {Answer::boop,   "boop",   0.4,  "toy_boop.wav",   false},
-    {Answer::bounce, "bounce", 1.1,  "toy_boing.wav",  true},
-    {Answer::sway,   "sway",   1.4,  "toy_swish.wav",  true},
-    {Answer::nudge,  "nudge",  0.4,  "notyet.wav",     true},
+    {Answer::squash, "squash", 0.5,  "toy_squeak.ogg", true},
+    {Answer::hop,    "hop",    0.6,  "toy_boing.ogg",  true},
+    {Answer::spin,   "spin",   0.8,  "toy_swish.ogg",  false},
+    {Answer::wiggle, "wiggle", 0.6,  "toy_squeak.ogg", true},
+    {Answer::flap,   "flap",   0.8,  "toy_tweet.ogg",  false},
+    {Answer::honk,   "honk",   0.6,  "toy_honk.ogg",   true},
+    {Answer::toot,   "toot",   0.6,  "toy_toot.ogg",   true},
+    {Answer::wink,   "wink",   0.7,  "toy_wink.ogg",   false},
+    {Answer::boop,   "boop",   0.4,  "toy_boop.ogg",   false},
+    {Answer::bounce, "bounce", 1.1,  "toy_boing.ogg",  true},
+    {Answer::sway,   "sway",   1.4,  "toy_swish.ogg",  true},
+    {Answer::nudge,  "nudge",  0.4,  "notyet.ogg",     true},
 };
 // clang-format on
 

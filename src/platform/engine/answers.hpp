@@ -50,7 +50,7 @@ struct Pose {
 };
 Pose poseAt(Answer a, double seconds, float strength);
 
-// {"type": "Toy", "answer": "hop", "sound": "toy_boing.wav", "strength": 1, "volume": 1, "area": [w, h]}
+// {"type": "Toy", "answer": "hop", "sound": "toy_boing.ogg", "strength": 1, "volume": 1, "area": [w, h]}
 class Toy : public Behaviour {
  public:
   static const Needs needs;
@@ -62,7 +62,7 @@ class Toy : public Behaviour {
   std::optional<Vec3> area;  // the tap area's width and height, around the drawn middle
 };
 
-// {"type": "NotYet", "sound": "notyet.wav", "strength": 1}: the object answers "not yet" while it is not
+// {"type": "NotYet", "sound": "notyet.ogg", "strength": 1}: the object answers "not yet" while it is not
 // live: no enabled button and nothing (Drag, say) taking presses on its collider.
 class NotYet : public Behaviour {
  public:

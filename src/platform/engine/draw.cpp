@@ -328,8 +328,13 @@ void SceneDrawer::expectAhead(Engine& e, Painter& p) {
   expected_.creative = creative;
   expected_.adFirst = adFirst;
   expected_.painter = &p;
-  std::vector<Drawing> list = e.shownDrawings();
+  // What the scene starts with, then the scenes after it (needed the moment one loads), then what this
+  // one shows later (small things mostly, and drawn soon enough if they come first).
+  const std::vector<Drawing>& shown = e.shownDrawings();
+  const auto later = shown.begin() + static_cast<std::ptrdiff_t>(e.shownAtStart());
+  std::vector<Drawing> list(shown.begin(), later);
   if (!adFirst) list.insert(list.end(), e.nextDrawings().begin(), e.nextDrawings().end());
+  list.insert(list.end(), later, shown.end());
   if (house) {
     // The house ads at the sizes drawBanner and drawAdCover give them: the banner, and the full-screen ones
     // with their close control.

@@ -249,13 +249,23 @@ const std::vector<Drawing>& Engine::shownDrawings() {
   return shownDrawings_;
 }
 
+std::size_t Engine::shownAtStart() {
+  nextDrawings();
+  return shownAtStart_;
+}
+
 const std::vector<Drawing>& Engine::nextDrawings() {
   if (!expectedStale_) return nextDrawings_;
   expectedStale_ = false;
   shownDrawings_.clear();
+  shownAtStart_ = 0;
   nextDrawings_.clear();
   const float hw = world_.halfWidth(), hh = world_.halfHeight(), ppu = pixelsPerUnit();
-  if (scene_ >= 0) addSceneDrawings(shownDesc_, hw, hh, ppu, shownDrawings_);
+  if (scene_ >= 0) {
+    addSceneDrawings(shownDesc_, hw, hh, ppu, shownDrawings_, false);
+    shownAtStart_ = shownDrawings_.size();
+    addSceneDrawings(shownDesc_, hw, hh, ppu, shownDrawings_, true);
+  }
   for (int next : scenesAfter_) {
     try {
       // What a scene shows later is made ahead while it plays: of those to come, what they start with.

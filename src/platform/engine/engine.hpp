@@ -89,7 +89,9 @@ class Engine {
   // The drawings of the scene being shown, and of the scenes that may come after it (the game's
   // scenesAfter), at the sizes their files give them: what the platform makes ahead and keeps. Worked
   // out again after a load or a change of the viewport; `expectedSerial` changes with them.
+  // The scene's own come first those it starts with (`shownAtStart` of them), then those it shows later.
   const std::vector<Drawing>& shownDrawings();
+  std::size_t shownAtStart();
   const std::vector<Drawing>& nextDrawings();
   std::uint64_t expectedSerial() const { return expectedSerial_; }
   // The full-screen ad the scene being shown brings up (Cover::nothing for most), and whether one that
@@ -193,6 +195,7 @@ class Engine {
   AdService::Cover shownAd_ = AdService::Cover::nothing;
   std::vector<AdService::Cover> nextAds_;
   std::vector<Drawing> shownDrawings_;
+  std::size_t shownAtStart_ = 0;
   std::vector<Drawing> nextDrawings_;
   bool expectedStale_ = true;
   std::uint64_t expectedSerial_ = 0;

@@ -66,7 +66,7 @@ Sequence Script_13::pourGrains() {
 
 void Script_13::btnHandle1() {
   // Heard at once, in the frame of the pull.
-  stage().playEffect("lever.wav");
+  stage().playEffect("lever.ogg");
   hide("ind2");
   disable("btnHandle1");
   show("ind3");
@@ -75,7 +75,7 @@ void Script_13::btnHandle1() {
 }
 
 void Script_13::btnHandle2() {
-  stage().playEffect("lever.wav");
+  stage().playEffect("lever.ogg");
   hide("ind3");
   setLocalScale("btnHandle2", {1, -1, 0});
   disable("btnHandle2");
@@ -107,7 +107,7 @@ Sequence Script_13::flipGrinder() {
 
 void Script_13::btnWheel1() {
   // Its ratchet clicks round for the second it turns.
-  stage().playEffect("wheel_turn.wav");
+  stage().playEffect("wheel_turn.ogg");
   disable("btnWheel1");
   hide("ind4");
   tweenRotate("btnWheel1", {.z = -1500, .speed = 200, .ease = EaseCurve::linear});
@@ -115,7 +115,7 @@ void Script_13::btnWheel1() {
 }
 
 void Script_13::btnWheel2() {
-  stage().playEffect("wheel_turn.wav");
+  stage().playEffect("wheel_turn.ogg");
   disable("btnWheel2");
   hide("ind5");
   tweenRotate("btnWheel2", {.z = -1500, .speed = 200, .ease = EaseCurve::linear});

@@ -23,7 +23,7 @@ void Script_9::start() {
 
 Sequence Script_9::showTruck() {
   // The engine, for the four seconds of the drive in, down to its stop.
-  stage().playEffect("truck_arrive.wav");
+  stage().playEffect("truck_arrive.ogg");
   tweenMove("truck", {.x = 5.33, .time = 4, .ease = EaseCurve::linear});
   spinTyres(1500, 100);
   co_await wait(4);
@@ -70,7 +70,7 @@ Sequence Script_9::placeStack3() {
   setParent("stack3", "truck");
   co_await wait(0.2);
   finalCelebrations2();
-  stage().playEffect("truck_leave.wav");
+  stage().playEffect("truck_leave.ogg");
   tweenMove("truck", {.x = 10.83, .time = 2, .ease = EaseCurve::linear});
   spinTyres(-1500, 200);
 }

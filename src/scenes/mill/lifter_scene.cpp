@@ -23,7 +23,7 @@ void Script_11::start() {
 
 Sequence Script_11::showLifter() {
   // The motor, for each drive, in its frame.
-  stage().playEffect("lifter_come.wav");
+  stage().playEffect("lifter_come.ogg");
   tweenMove("lifter", {.x = -3.558932, .time = 3, .ease = EaseCurve::linear});
   tyresBack();
   co_await wait(3);
@@ -69,12 +69,12 @@ Sequence Script_11::rideAndFetch(std::string k, std::string n, void (StageContro
                 .oncomplete = &Script_11::pauseWheels,
                 .oncompletetarget = self()});
   co_await wait(0.5);
-  stage().playEffect("lifter_go.wav");
+  stage().playEffect("lifter_go.ogg");
   tweenMove("lifter", {.x = -8.29, .time = 2, .ease = EaseCurve::linear});
   tyresForward();
   co_await wait(2);
   setLocalScale(n, {1, 1, 0});
-  stage().playEffect("lifter_come.wav");
+  stage().playEffect("lifter_come.ogg");
   tweenMove("lifter", {.x = -3.558932, .time = 3, .ease = EaseCurve::linear});
   tyresBack();
   co_await wait(3);
@@ -97,7 +97,7 @@ Sequence Script_11::placeStack3() {
                        .oncomplete = &Script_11::pauseWheels,
                        .oncompletetarget = self()});
   co_await wait(0.5);
-  stage().playEffect("lifter_go.wav");
+  stage().playEffect("lifter_go.ogg");
   tweenMove("lifter", {.x = -8.29, .time = 2, .ease = EaseCurve::linear});
   tyresForward();
   co_await wait(2);

@@ -7,6 +7,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -14,10 +18,10 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <unistd.h>
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sched.h>
 #include <sys/resource.h>
-#include <unistd.h>
 #endif
 
 #include "platform/engine/file_read.hpp"
@@ -331,7 +335,8 @@ RasterQueue::~RasterQueue() {
   }
 }
 
-void RasterQueue::want(const std::string& art, const ArtSource& source, int longSide) {
+void RasterQueue::want(const std::string& art, const ArtSource& source, int longSide,
+                       const RasterCache* cache) {
   if (threads_.empty()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -339,6 +344,7 @@ void RasterQueue::want(const std::string& art, const ArtSource& source, int long
     if (jobs_.contains(key)) return;
     auto job = std::make_shared<Job>();
     job->source = source;
+    job->cache = cache && cache->enabled() ? cache : nullptr;
     const ArtExtent& e = source.extent;
     const double shape =
         e.width > 0 && e.height > 0 ? std::min(e.width, e.height) / std::max(e.width, e.height) : 1.0;
@@ -371,9 +377,7 @@ bool RasterQueue::take(const std::string& art, int longSide, RasterImage& out, s
   if (!job->started) {
     std::erase_if(todo_, [&job](const auto& entry) { return entry.second == job; });
     lock.unlock();
-    out = RasterImage{};
-    error.clear();
-    rasterizeArt(job->source, longSide, out, error);
+    make(*job, longSide, out, error);
     return true;
   }
   ready_.wait(lock, [&job] { return job->done; });
@@ -435,7 +439,7 @@ void RasterQueue::work() {
     Job& job = *next.second;
     RasterImage image;
     std::string error;
-    rasterizeArt(job.source, next.first.second, image, error);
+    make(job, next.first.second, image, error);
 #if defined(__GLIBC__)
     // A drawing's parse leaves its blocks free in this thread's own heap, which the C library keeps
     // from the system until asked; the thread asks, off the game's thread, after each raster.
@@ -448,6 +452,152 @@ void RasterQueue::work() {
       job.done = true;
     }
     ready_.notify_all();
+  }
+}
+
+void RasterQueue::make(Job& job, int longSide, RasterImage& out, std::string& error) {
+  out = RasterImage{};
+  error.clear();
+  if (job.cache && job.cache->load(job.source, longSide, out)) return;
+  if (rasterizeArt(job.source, longSide, out, error) && job.cache) job.cache->save(job.source, longSide, out);
+}
+
+// ---- The raster cache ----
+
+namespace {
+
+constexpr char kCacheMagic[8] = {'L', 'O', 'A', 'F', 'R', 'A', 'S', '1'};
+constexpr std::size_t kCacheHeader = sizeof kCacheMagic + 5 * 4 + 1;
+
+std::uint64_t fnv1a(std::uint64_t h, const void* data, std::size_t n) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+// The drawing's contents, the size and the rasterizer that made it: a new SDL_image draws anew.
+std::uint32_t cacheKey(const ArtSource& art, int longSide, std::uint64_t& hash) {
+  hash = fnv1a(1469598103934665603ull, art.data.data(), art.data.size());
+  const SDL_version* v = IMG_Linked_Version();
+  const std::uint32_t version = (static_cast<std::uint32_t>(v->major) << 16) | (v->minor << 8) | v->patch;
+  hash = fnv1a(hash, &version, sizeof version);
+  hash = fnv1a(hash, &longSide, sizeof longSide);
+  return version;
+}
+
+void put32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+std::uint32_t get32(const char* p) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
+}  // namespace
+
+RasterCache::RasterCache(std::string dir) : dir_(std::move(dir)) {}
+
+std::string RasterCache::defaultDir() {
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
+    base = std::string(home) + "/.cache";
+  }
+  return base.empty() ? std::string() : base + "/field-to-loaf/rasters";
+#else
+  return {};
+#endif
+}
+
+std::string RasterCache::file(const ArtSource& art, int longSide) const {
+  std::uint64_t hash = 0;
+  cacheKey(art, longSide, hash);
+  char name[40];
+  std::snprintf(name, sizeof name, "%016llx.raster", static_cast<unsigned long long>(hash));
+  return dir_ + "/" + name;
+}
+
+bool RasterCache::load(const ArtSource& art, int longSide, RasterImage& out) const {
+  if (!enabled() || !art.svg) return false;
+  std::ifstream in(file(art, longSide), std::ios::binary);
+  if (!in) return false;
+  char header[kCacheHeader];
+  if (!in.read(header, sizeof header) || std::memcmp(header, kCacheMagic, sizeof kCacheMagic) != 0)
+    return false;
+  const char* p = header + sizeof kCacheMagic;
+  const std::uint32_t w = get32(p), h = get32(p + 4), coveredW = get32(p + 8), coveredH = get32(p + 12);
+  const std::uint32_t side = get32(p + 16);
+  const bool opaque = p[20] != 0;
+  if (w < 1 || h < 1 || w > 4096 || h > 4096 || coveredW < 1 || coveredH < 1 || coveredW > w ||
+      coveredH > h || side != static_cast<std::uint32_t>(longSide))
+    return false;
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(w), static_cast<int>(h), 32, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return false;
+  bool whole = true;
+  for (std::uint32_t y = 0; y < h && whole; ++y) {
+    whole = static_cast<bool>(
+        in.read(static_cast<char*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch, w * 4));
+  }
+  // Nothing may follow: a file of another length is not one this game wrote.
+  if (!whole || in.peek() != std::char_traits<char>::eof()) {
+    SDL_FreeSurface(s);
+    return false;
+  }
+  out = RasterImage{s, static_cast<int>(coveredW), static_cast<int>(coveredH), opaque};
+  return true;
+}
+
+void RasterCache::save(const ArtSource& art, int longSide, const RasterImage& image) const {
+  if (!enabled() || !art.svg || !image.surface || image.surface->format->format != SDL_PIXELFORMAT_RGBA32)
+    return;
+  std::error_code ec;
+  std::filesystem::create_directories(dir_, ec);
+  if (ec) return;
+  const SDL_Surface* s = image.surface;
+  std::string header(kCacheMagic, sizeof kCacheMagic);
+  put32(header, static_cast<std::uint32_t>(s->w));
+  put32(header, static_cast<std::uint32_t>(s->h));
+  put32(header, static_cast<std::uint32_t>(image.width));
+  put32(header, static_cast<std::uint32_t>(image.height));
+  put32(header, static_cast<std::uint32_t>(longSide));
+  header.push_back(image.opaque ? 1 : 0);
+  // Written aside and moved in place, so that another copy of the game never reads half a file.
+  const std::string target = file(art, longSide);
+  const std::string part =
+      target + "." + std::to_string(static_cast<unsigned long>(SDL_ThreadID())) + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    for (int y = 0; y < s->h && out; ++y) {
+      out.write(static_cast<const char*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch,
+                static_cast<std::streamsize>(s->w) * 4);
+    }
+    if (!out) {
+      out.close();
+      std::filesystem::remove(part, ec);
+      return;
+    }
+  }
+  std::filesystem::rename(part, target, ec);
+  if (ec) std::filesystem::remove(part, ec);
+}
+
+void RasterCache::keepOnly(const std::vector<std::pair<const ArtSource*, int>>& kept) const {
+  if (!enabled()) return;
+  std::set<std::string> names;
+  for (const auto& [art, side] : kept)
+    names.insert(std::filesystem::path(file(*art, side)).filename().string());
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() > 7 && name.compare(name.size() - 7, 7, ".raster") == 0 && !names.contains(name)) {
+      std::error_code gone;
+      std::filesystem::remove(it->path(), gone);
+    }
   }
 }
 

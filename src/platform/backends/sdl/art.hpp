@@ -73,6 +73,27 @@ struct RasterImage {
 };
 bool rasterizeArt(ArtSource& art, int longSide, RasterImage& out, std::string& error);
 
+// Rasters of the first frame kept on disk from one start-up to the next: the next start-up reads them
+// instead of rasterizing (on one core a background takes longer to rasterize than the window takes to
+// open). One file per drawing and size, named by the drawing's contents, the size and the rasterizer's
+// version; a file that does not read back whole is passed over and made anew.
+class RasterCache {
+ public:
+  explicit RasterCache(std::string dir = {});  // "": nothing is kept
+  // The per-user cache folder where the system has one ($XDG_CACHE_HOME or ~/.cache on the desktop),
+  // "" elsewhere.
+  static std::string defaultDir();
+  bool enabled() const { return !dir_.empty(); }
+  bool load(const ArtSource& art, int longSide, RasterImage& out) const;
+  void save(const ArtSource& art, int longSide, const RasterImage& image) const;
+  // Removes the files of every other drawing and size: the folder holds one start-up's pictures.
+  void keepOnly(const std::vector<std::pair<const ArtSource*, int>>& kept) const;
+  std::string file(const ArtSource& art, int longSide) const;
+
+ private:
+  std::string dir_;
+};
+
 // Rasters made on worker threads ahead of the frame that draws them: at start-up while the window
 // opens, for drawings out of sight that may come into it, and for the scenes and ads that may come
 // next. The workers run at a lower priority than the game's own thread, which they only help.
@@ -84,8 +105,10 @@ class RasterQueue {
   RasterQueue(const RasterQueue&) = delete;
   RasterQueue& operator=(const RasterQueue&) = delete;
 
-  // Rasterizes `art` (the name of the file `path`) at `longSide` unless it is queued already.
-  void want(const std::string& art, const ArtSource& source, int longSide);
+  // Rasterizes `art` (the name of the file `path`) at `longSide` unless it is queued already; with a
+  // `cache`, reads it from there when it is kept, and keeps it there when it is made.
+  void want(const std::string& art, const ArtSource& source, int longSide,
+            const RasterCache* cache = nullptr);
   bool wanted(const std::string& art, int longSide) const;
   // Every raster wanted and not yet taken.
   std::vector<std::pair<std::string, int>> pending() const;
@@ -103,6 +126,7 @@ class RasterQueue {
  private:
   struct Job {
     ArtSource source;
+    const RasterCache* cache = nullptr;
     long pixels = 0;  // of the raster, about
     bool started = false;
     bool done = false;
@@ -115,6 +139,7 @@ class RasterQueue {
   // made and not yet taken hold their pixels' memory, and together they keep within a budget.
   std::deque<std::pair<Key, std::shared_ptr<Job>>>::iterator pickable();
   void handedOut(const Job& job);
+  static void make(Job& job, int longSide, RasterImage& out, std::string& error);
 
   mutable std::mutex mutex_;
   std::condition_variable ready_;

@@ -31,7 +31,10 @@ std::unique_ptr<MixerAudio> MixerAudio::open(const std::string& soundDir, std::s
     if (why) *why = SDL_GetError();
     return nullptr;
   }
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+  // Every sound of the game is mono at 22050 Hz or less: a device at that rate and one channel loses
+  // nothing of them, holds each loaded sound in a quarter of the memory and mixes a quarter of the
+  // samples. 512 frames keep the delay at 23 ms.
+  if (Mix_OpenAudio(22050, MIX_DEFAULT_FORMAT, 1, 512) != 0) {
     if (why) *why = Mix_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;

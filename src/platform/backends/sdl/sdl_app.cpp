@@ -36,15 +36,17 @@ SdlApp::~SdlApp() {
 namespace {
 
 // Asks the queue for every drawing the scene's first frame draws, those in sight first, so that they
-// are rasterized on worker threads while the window opens.
-void rasterAhead(Engine& engine, const std::string& artDir, RasterQueue& queue) {
+// are rasterized on worker threads while the window opens; those in sight come from the cache when it
+// has them, and are kept there for the next start-up.
+void rasterAhead(Engine& engine, const std::string& artDir, RasterQueue& queue, const RasterCache& cache) {
   NullPainter frame;
   SceneDrawer().draw(engine, frame);
   const auto w = static_cast<float>(engine.viewportWidth());
   const auto h = static_cast<float>(engine.viewportHeight());
   std::vector<const NullPainter::Call*> later;
   std::map<std::string, ArtSource> read;
-  auto want = [&](const NullPainter::Call& c) {
+  std::vector<std::pair<const ArtSource*, int>> inSight;
+  auto want = [&](const NullPainter::Call& c, bool seen) {
     auto it = read.find(c.what);
     if (it == read.end()) {
       ArtSource source;
@@ -53,8 +55,10 @@ void rasterAhead(Engine& engine, const std::string& artDir, RasterQueue& queue) 
       if (!readArt(artDir + "/" + c.what, source, why) || !source.svg) source = ArtSource{};
       it = read.emplace(c.what, std::move(source)).first;
     }
-    if (!it->second.path.empty())
-      queue.want(c.what, it->second, rasterKey(it->second, c.pixelWidth, c.pixelHeight));
+    if (it->second.path.empty()) return;
+    const int key = rasterKey(it->second, c.pixelWidth, c.pixelHeight);
+    queue.want(c.what, it->second, key, seen ? &cache : nullptr);
+    if (seen) inSight.emplace_back(&it->second, key);
   };
   for (const NullPainter::Call& c : frame.calls) {
     if (c.kind != NullPainter::Call::Kind::image) continue;
@@ -68,10 +72,11 @@ void rasterAhead(Engine& engine, const std::string& artDir, RasterQueue& queue) 
     if (x1 <= 0 || y1 <= 0 || x0 >= w || y0 >= h) {
       later.push_back(&c);
     } else {
-      want(c);
+      want(c, true);
     }
   }
-  for (const NullPainter::Call* c : later) want(*c);
+  for (const NullPainter::Call* c : later) want(*c, false);
+  cache.keepOnly(inSight);
 }
 
 }  // namespace
@@ -97,6 +102,7 @@ bool SdlApp::init(const WindowOptions& o, std::string& error, int& status) {
   ws.soundDir = config.assetsDir + "/sound";
   ws.fontFile = findFontFile(config.assetsDir, o.argv0);
   audio_ = std::make_unique<DeferredAudio>();
+  cache_ = std::make_unique<RasterCache>(o.rasterCache);
   rasters_ = std::make_unique<RasterQueue>();
   ws.audio = audio_.get();
   ws.rasters = rasters_.get();
@@ -133,7 +139,7 @@ bool SdlApp::init(const WindowOptions& o, std::string& error, int& status) {
     status = 2;
     return false;
   }
-  rasterAhead(e, ws.artDir, *rasters_);
+  rasterAhead(e, ws.artDir, *rasters_, *cache_);
 
   host_ = SdlHost::open(ws, error);
   if (!host_) {
@@ -327,6 +333,7 @@ int runWindow(const Options& options, const char* argv0, const GameRegistration&
   w.scene = options.scene;
   w.fullscreen = options.fullscreen;
   w.argv0 = argv0;
+  w.rasterCache = RasterCache::defaultDir();
   if (const char* once = std::getenv("LOAF_EXIT_AFTER_FIRST_FRAME"); once && std::strcmp(once, "1") == 0) {
     w.app.exitAfterFirstFrame = true;
   }

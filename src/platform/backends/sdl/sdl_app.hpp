@@ -17,6 +17,7 @@ namespace loaf {
 class SdlHost;
 class DeferredAudio;
 class RasterQueue;
+class RasterCache;
 
 struct WindowOptions {
   SessionConfig session;  // `headless` is ignored: this is the window
@@ -27,6 +28,8 @@ struct WindowOptions {
   AppConfig app;
   const char* argv0 = nullptr;  // where to look for fonts/ beside the program
   bool paced = true;            // false: frames as fast as they draw (soaks and measurements)
+  // Where the first frame's rasters are kept from one start-up to the next ("": nowhere).
+  std::string rasterCache;
   // Where pages go instead of the system's browser: tests give a stand-in that records the address.
   std::function<bool(const std::string& url)> openUrl;
 };
@@ -64,6 +67,7 @@ class SdlApp {
 
  private:
   std::unique_ptr<DeferredAudio> audio_;
+  std::unique_ptr<RasterCache> cache_;
   std::unique_ptr<RasterQueue> rasters_;
   std::unique_ptr<SdlHost> host_;
   std::unique_ptr<Session> session_;

@@ -572,11 +572,12 @@ void SdlPainter::put(SDL_Texture* t, int tw, int th, int w, int h, bool opaque, 
   // less than blending four texels that come out the same. Stretched or turned, it is sampled smoothly.
   if (exact == state.smooth) {
     // The renderers read a texture's sampling when they carry out the queued drawing, not when it was
-    // queued: what is queued is drawn first.
-    SDL_RenderFlush(r_);
+    // queued: what this frame queued of it is drawn first. (Each present carries out the queue.)
+    if (state.drawn == frame_) SDL_RenderFlush(r_);
     SDL_SetTextureScaleMode(t, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     state.smooth = !exact;
   }
+  state.drawn = frame_;
   if (exact) {
     if (!blend) clearUnder(&q);
     clearUnder(nullptr);

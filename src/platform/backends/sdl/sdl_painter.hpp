@@ -65,6 +65,7 @@ class SdlPainter : public Painter {
   struct TextureState {
     bool blending = true;
     bool smooth = true;
+    std::uint64_t drawn = 0;  // the frame it was last drawn in
   };
   struct Raster {
     SDL_Texture* texture = nullptr;

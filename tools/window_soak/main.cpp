@@ -13,7 +13,9 @@
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/test/loaf_window_soak --transitions --width 1280 --height
 //   720
 //
-// --paced keeps the window at the display's pace (60 frames a second), as a player sees it.
+// --paced keeps the window at the display's pace (60 frames a second), as a player sees it. --slow MS
+// names on stderr every frame longer than MS, with its scene and how many frames into it it came, and
+// the memory held at every scene change.
 #include <SDL.h>
 #include <unistd.h>
 
@@ -109,7 +111,7 @@ class FrameLog {
 // then the window runs one pass of its loop, which steps the game exactly once.
 class WindowDriver : public loaf::PointerDriver {
  public:
-  WindowDriver(loaf::SdlApp& app, FrameLog* log) : app_(app), log_(log) {}
+  WindowDriver(loaf::SdlApp& app, FrameLog* log, double slowMs) : app_(app), log_(log), slowMs_(slowMs) {}
   void step(std::vector<loaf::PointerEvent> events) override {
     for (const loaf::PointerEvent& ev : events) {
       const loaf::Vec3 w = app_.engine().screenToWorld(ev.x, ev.y);
@@ -130,7 +132,19 @@ class WindowDriver : public loaf::PointerDriver {
         event = std::string(coverAfter == loaf::AdService::Cover::video ? "video ad" : "interstitial") +
                 " in scene " + std::to_string(after);
       }
-      log_->record(std::chrono::duration<double, std::milli>(now - lastFrame_).count(), event);
+      const double ms = std::chrono::duration<double, std::milli>(now - lastFrame_).count();
+      log_->record(ms, event);
+      if (after != scene) {
+        sceneFrames_ = 0;
+        if (slowMs_ > 0)
+          std::fprintf(stderr, "%s: %.1f MB resident, peak so far %.1f MB\n", event.c_str(),
+                       residentMegabytes(), peakMegabytes());
+      }
+      if (slowMs_ > 0 && ms > slowMs_) {
+        std::fprintf(stderr, "slow frame: %.1f ms, scene %d, its frame %llu%s%s\n", ms, after,
+                     static_cast<unsigned long long>(sceneFrames_), event.empty() ? "" : ", ", event.c_str());
+      }
+      ++sceneFrames_;
     }
     lastFrame_ = now;
     // A word now and then, so a slow machine's soak is seen to move.
@@ -147,6 +161,8 @@ class WindowDriver : public loaf::PointerDriver {
  private:
   loaf::SdlApp& app_;
   FrameLog* log_;
+  double slowMs_ = 0;
+  std::uint64_t sceneFrames_ = 0;
   bool open_ = true;
   Clock::time_point lastWord_ = Clock::now();
   Clock::time_point lastFrame_ = Clock::now();
@@ -161,6 +177,7 @@ int main(int argc, char** argv) {
   int height = 360;
   bool transitions = false;
   bool paced = false;
+  double slowMs = 0;
   for (int i = 1; i < argc; ++i) {
     const bool value = i + 1 < argc;
     if (std::strcmp(argv[i], "--transitions") == 0) {
@@ -168,6 +185,8 @@ int main(int argc, char** argv) {
       playThroughs = 1;
     } else if (std::strcmp(argv[i], "--paced") == 0) {
       paced = true;
+    } else if (value && std::strcmp(argv[i], "--slow") == 0) {
+      slowMs = std::atof(argv[++i]);
     } else if (value && std::strcmp(argv[i], "--play-throughs") == 0) {
       playThroughs = std::max(1, std::atoi(argv[++i]));
     } else if (value && std::strcmp(argv[i], "--every") == 0) {
@@ -179,7 +198,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: %s [--play-throughs N] [--every N] [--width W] [--height H] [--transitions] "
-                   "[--paced]\n",
+                   "[--paced] [--slow MS]\n",
                    argv[0]);
       return 2;
     }
@@ -205,7 +224,7 @@ int main(int argc, char** argv) {
   // The display's own pointer stays out of the window: only the player's events move the game's pointer.
   SDL_WarpMouseGlobal(0, 0);
   FrameLog log;
-  WindowDriver driver(app, transitions ? &log : nullptr);
+  WindowDriver driver(app, transitions || slowMs > 0 ? &log : nullptr, slowMs);
   driver.restartClock();
   int played = 0;
   while (played < playThroughs) {

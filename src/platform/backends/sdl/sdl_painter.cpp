@@ -257,6 +257,11 @@ void SdlPainter::begin(int width, int height, float pixelsPerUnit, Color backgro
   background_ = background;
   // The frame is filled once, and not at all when its first picture is opaque and covers it.
   clearPending_ = true;
+  if (beforeFirst_ && frame_ > 1) {
+    const std::vector<Drawing> drawings = std::move(*beforeFirst_);
+    beforeFirst_.reset();
+    expect(drawings);
+  }
   adoptReady();
 }
 
@@ -313,6 +318,12 @@ std::map<int, SdlPainter::Raster>::iterator SdlPainter::nearest(Art& a, int key)
 }
 
 void SdlPainter::expect(const std::vector<Drawing>& drawings) {
+  // Nothing is made ahead before the first frame is on the screen: on one core the workers would take
+  // time from the window's start.
+  if (frame_ <= 1) {
+    beforeFirst_ = drawings;
+    return;
+  }
   std::set<RasterName> wanted;
   for (const Drawing& d : drawings) {
     // A file that cannot be read is reported when it is drawn, if it ever is.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -127,10 +128,11 @@ class SdlPainter : public Painter {
   std::uint64_t frame_ = 0;
   float pixelsPerUnit_ = 0;
   RasterQueue* queue_ = nullptr;
-  using RasterName = std::pair<std::string, int>;  // art and long side
-  std::set<RasterName> asked_;                     // wanted from the queue and not yet taken
-  std::set<RasterName> expected_;                  // kept whatever their age
-  int width_ = 0, height_ = 0;                     // of the frame being drawn
+  using RasterName = std::pair<std::string, int>;    // art and long side
+  std::set<RasterName> asked_;                       // wanted from the queue and not yet taken
+  std::set<RasterName> expected_;                    // kept whatever their age
+  std::optional<std::vector<Drawing>> beforeFirst_;  // expected while the first frame was drawn
+  int width_ = 0, height_ = 0;                       // of the frame being drawn
   bool clearPending_ = false;
   Color background_;
   QuadGeometry geometry_;  // kept from quad to quad

@@ -95,7 +95,8 @@ inline std::optional<WavData> decodeOgg(std::span<const std::uint8_t> bytes, std
   io.read_func = [](void* out, std::size_t size, std::size_t count, void* self) -> std::size_t {
     auto& r = *static_cast<Reader*>(self);
     const std::size_t n = std::min(size * count, r.bytes.size() - r.at);
-    std::memcpy(out, r.bytes.data() + r.at, n);
+    // An empty file has no data pointer at all: nothing to copy.
+    if (n > 0) std::memcpy(out, r.bytes.data() + r.at, n);
     r.at += n;
     return size ? n / size : 0;
   };

@@ -199,11 +199,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void loaf_page_opened(int id, int opened) {
 }
 
 // Goes on to the scene the game expects to come next, as finishing this one would: the benchmark of scene
-// changes walks a play-through with it (bench/web_scene_changes.mjs). Nothing when none is expected.
+// changes walks a play-through with it (bench/web_scene_changes.mjs). Nothing when none is expected, nor
+// in the loading scene, which goes on by itself (and counts the chapters as it does).
 extern "C" EMSCRIPTEN_KEEPALIVE void loaf_go_on() {
   if (!loaf::game) return;
   loaf::Engine& engine = loaf::game->app.engine();
-  if (!engine.scenesAfter().empty()) engine.requestLoad(engine.scenesAfter().front());
+  if (engine.currentScene() == engine.registry().scenes.hub() || engine.scenesAfter().empty()) return;
+  engine.requestLoad(engine.scenesAfter().front());
 }
 
 // Closes the full-screen ad as a parent's tap on its close control would, once that works; true while

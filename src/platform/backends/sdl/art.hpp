@@ -72,6 +72,25 @@ struct RasterImage {
   bool opaque = false;
 };
 bool rasterizeArt(ArtSource& art, int longSide, RasterImage& out, std::string& error);
+// The same for a surface made already (`rasterize`'s, or one drawn in bands), which `out` then holds.
+RasterImage finishedRaster(const ArtSource& art, int longSide, SDL_Surface* surface);
+
+// A large drawing rasterized a band at a time, where no thread can make it while the frames go on (a
+// browser page): each band is the same drawing with its view narrowed to the band, rasterized at the
+// same scale, and written into the whole raster. A wide drawing is cut in rows, a tall one in columns
+// (the rasterizer's scale comes from the long side, which each band keeps whole).
+struct RasterBands {
+  int width = 0, height = 0;  // of the whole raster, as `rasterize` makes it
+  bool rows = true;           // cut in rows; else in columns
+  int length() const { return rows ? height : width; }
+};
+// False when the drawing is not cut in bands: not an SVG, no viewBox, a width or height other than its
+// viewBox's, or lengths in percent (read against each band's view, they would change the picture).
+bool bandLayout(const ArtSource& art, int longSide, RasterBands& out);
+// Rasterizes rows (or columns) [from, to) of the raster at `longSide` into `into`, an RGBA32 surface of
+// the whole raster's size; the rest of it is left as it is.
+bool rasterizeBand(const ArtSource& art, int longSide, int from, int to, SDL_Surface* into,
+                   std::string& error);
 
 // Rasters of the first frame kept on disk from one start-up to the next: the next start-up reads them
 // instead of rasterizing (on one core a background takes longer to rasterize than the window takes to

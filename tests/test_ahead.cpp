@@ -263,6 +263,123 @@ TEST(Bands, OnlyADrawingWhoseViewIsItsSizeIsCut) {
   }
 }
 
+// ---- Without threads: the queue's work in slices ----
+
+// A queue without threads on the game's own art, and the whole rasters to hold its work against.
+struct SlicedRig {
+  RasterQueue queue{-1};
+  ArtSource field, sun;
+  SlicedRig() {
+    std::string why;
+    EXPECT_TRUE(readArt(LOAF_SOURCE_DIR "/assets/art/bg_field.svg", field, why)) << why;
+    EXPECT_TRUE(readArt(LOAF_SOURCE_DIR "/assets/art/sun.svg", sun, why)) << why;
+  }
+  // Slices until the raster is there; false when it never comes.
+  bool readyWithin(const std::string& art, int longSide, int slices, RasterImage& out, int& used) {
+    std::string why;
+    bool gone = false;
+    for (used = 0; used < slices; ++used) {
+      if (queue.takeIfReady(art, longSide, out, why, gone)) return out.surface != nullptr;
+      if (gone) return false;
+      queue.work(0.002);
+    }
+    return false;
+  }
+};
+
+TEST(Sliced, WhatIsWantedIsMadeInSlicesAsTheWholeRaster) {
+  SlicedRig rig;
+  ASSERT_TRUE(rig.queue.sliced());
+  rig.queue.want("bg_field.svg", rig.field, 1729);
+  rig.queue.want("sun.svg", rig.sun, 100);
+  // Nothing is made until the queue is given time.
+  RasterImage out;
+  std::string why;
+  bool gone = true;
+  EXPECT_FALSE(rig.queue.takeIfReady("bg_field.svg", 1729, out, why, gone));
+  EXPECT_FALSE(gone);
+  int slices = 0;
+  ASSERT_TRUE(rig.readyWithin("bg_field.svg", 1729, 10000, out, slices));
+  // Many slices, each a band: the background's 720 rows are not drawn in one.
+  EXPECT_GT(slices, 2);
+  RasterImage whole;
+  ASSERT_TRUE(rasterizeArt(rig.field, 1729, whole, why)) << why;
+  EXPECT_EQ(out.surface->w, whole.surface->w);
+  EXPECT_EQ(out.surface->h, whole.surface->h);
+  EXPECT_EQ(out.width, whole.width);
+  EXPECT_EQ(out.opaque, whole.opaque);
+  SDL_FreeSurface(whole.surface);
+  SDL_FreeSurface(out.surface);
+  // The small one after it, in its order.
+  ASSERT_TRUE(rig.readyWithin("sun.svg", 100, 100, out, slices));
+  SDL_FreeSurface(out.surface);
+  EXPECT_TRUE(rig.queue.pending().empty());
+}
+
+TEST(Sliced, ARasterNeededBeforeItIsFinishedIsFinishedThen) {
+  for (const int slicesFirst : {0, 1, 3}) {
+    SlicedRig rig;
+    rig.queue.want("bg_field.svg", rig.field, 3456);
+    for (int i = 0; i < slicesFirst; ++i) rig.queue.work(0.002);
+    RasterImage out, whole;
+    std::string why;
+    ASSERT_TRUE(rig.queue.take("bg_field.svg", 3456, out, why)) << slicesFirst;
+    ASSERT_NE(out.surface, nullptr) << why;
+    ASSERT_TRUE(rasterizeArt(rig.field, 3456, whole, why));
+    EXPECT_EQ(out.surface->h, whole.surface->h);
+    // The part made in slices and the rest made at once meet: the last rows are painted.
+    const auto* row = static_cast<const Uint8*>(out.surface->pixels) + (out.height - 1) * out.surface->pitch;
+    EXPECT_EQ(row[out.width / 2 * 4 + 3], 255) << slicesFirst;
+    EXPECT_FALSE(rig.queue.wanted("bg_field.svg", 3456));
+    SDL_FreeSurface(out.surface);
+    SDL_FreeSurface(whole.surface);
+  }
+}
+
+TEST(Sliced, WhatIsExpectedNoMoreIsDroppedBegunOrNot) {
+  SlicedRig rig;
+  rig.queue.want("bg_field.svg", rig.field, 3456);
+  rig.queue.want("sun.svg", rig.sun, 100);
+  rig.queue.work(0.002);  // the background begun
+  EXPECT_TRUE(rig.queue.cancel("bg_field.svg", 3456));
+  EXPECT_TRUE(rig.queue.cancel("sun.svg", 100));
+  EXPECT_TRUE(rig.queue.pending().empty());
+  RasterImage out;
+  std::string why;
+  EXPECT_FALSE(rig.queue.take("bg_field.svg", 3456, out, why));
+  // And the queue goes on with what is wanted after.
+  rig.queue.want("sun.svg", rig.sun, 120);
+  int slices = 0;
+  ASSERT_TRUE(rig.readyWithin("sun.svg", 120, 100, out, slices));
+  SDL_FreeSurface(out.surface);
+}
+
+// The painter on such a queue: expected pictures are made by rasterAhead, a frame's slice at a time, and
+// one drawn before it is finished is finished for that frame.
+TEST(Sliced, ThePainterMakesExpectedPicturesInTheFramesSlices) {
+  SoftwareTarget target{640, 360, LOAF_SOURCE_DIR "/assets/art", ""};
+  RasterQueue queue{-1};
+  SdlPainter& painter = dynamic_cast<SdlPainter&>(target.painter());
+  painter.useQueue(&queue);
+  ASSERT_TRUE(painter.rastersInSlices());
+  painter.expect({{"bg_field.svg", 1729, 720}, {"bg_mill.svg", 1729, 720}});
+  int frames = 0;
+  for (; frames < 5000 && !painter.hasRaster("bg_field.svg", 1729); ++frames) {
+    painter.begin(640, 360, 36, Color{});
+    painter.end();
+    painter.rasterAhead(0.002);
+  }
+  EXPECT_TRUE(painter.hasRaster("bg_field.svg", 1729));
+  EXPECT_GT(frames, 2);
+  // The mill is drawn before its slices are done: it shows all the same.
+  painter.begin(640, 360, 36, Color{});
+  painter.image("bg_mill.svg", 1729, 720, Quad::rect(0, 0, 1729, 720), Color{});
+  painter.end();
+  EXPECT_TRUE(painter.hasRaster("bg_mill.svg", 1729));
+  EXPECT_EQ(target.pixels().at(320, 350).a, 255);
+  EXPECT_TRUE(queue.pending().empty());
+}
+
 // ---- The raster cache ----
 
 struct CacheRig {

@@ -495,9 +495,9 @@ void lowerPriority() {
 RasterQueue::RasterQueue(int threads) {
   // Two at most: the first frame's background on one, its small pictures on the other; after that
   // the large rasters are made one at a time anyway (kHeldPixels).
-  if (threads <= 0) threads = std::clamp(usableCores() - 1, 1, 2);
-  // Where no thread can be had (a browser page without workers) nothing is made ahead: each drawing is
-  // rasterized when it is first drawn, as it would be without the queue.
+  if (threads == 0) threads = std::clamp(usableCores() - 1, 1, 2);
+  // Where no thread can be had (a browser page without workers) the game's thread does the work in
+  // slices (work()).
   try {
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
   } catch (const std::system_error&) {
@@ -511,14 +511,18 @@ RasterQueue::~RasterQueue() {
   }
   queued_.notify_all();
   for (std::thread& t : threads_) t.join();
-  for (auto& [key, job] : jobs_) {
-    if (job->done && job->image.surface) SDL_FreeSurface(job->image.surface);
-  }
+  for (auto& [key, job] : jobs_) drop(*job);
+}
+
+void RasterQueue::drop(Job& job) {
+  if (job.done && job.image.surface) SDL_FreeSurface(job.image.surface);
+  job.image.surface = nullptr;
+  if (job.partial) SDL_FreeSurface(job.partial);
+  job.partial = nullptr;
 }
 
 void RasterQueue::want(const std::string& art, const ArtSource& source, int longSide,
                        const RasterCache* cache) {
-  if (threads_.empty()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     Key key{art, longSide};
@@ -561,6 +565,11 @@ bool RasterQueue::take(const std::string& art, int longSide, RasterImage& out, s
     make(*job, longSide, out, error);
     return true;
   }
+  if (sliced() && !job->done) {
+    // Begun in bands and needed now: the rest of it at once.
+    if (current_.second == job) current_ = {};
+    advance(*job, longSide, 0);
+  }
   ready_.wait(lock, [&job] { return job->done; });
   out = job->image;
   error = job->error;
@@ -596,11 +605,105 @@ bool RasterQueue::cancel(const std::string& art, int longSide) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = jobs_.find(Key{art, longSide});
   if (it == jobs_.end()) return true;
-  if (it->second->started) return false;
   std::shared_ptr<Job> job = it->second;
+  if (job->started) {
+    if (!sliced()) return false;
+    if (current_.second == job) current_ = {};
+    drop(*job);
+    handedOut(*job);
+  }
   jobs_.erase(it);
   std::erase_if(todo_, [&job](const auto& entry) { return entry.second == job; });
   return true;
+}
+
+namespace {
+
+// Below this many pixels a raster is made whole even without threads: it takes a few milliseconds.
+constexpr long kWholePixels = 256 * 1024;
+// The fewest rows or columns a band has, so that the drawing's parse, made for each band, stays a small
+// part of the work.
+constexpr int kLeastBand = 16;
+
+double secondsNow() {
+  return static_cast<double>(SDL_GetPerformanceCounter()) /
+         static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+}  // namespace
+
+bool RasterQueue::advance(Job& job, int longSide, double seconds) {
+  if (job.done) return true;
+  if (!job.partial) {
+    job.started = true;
+    const bool cut = job.pixels > kWholePixels &&
+                     !(job.cache && job.cache->load(job.source, longSide, job.image)) &&
+                     bandLayout(job.source, longSide, job.bands);
+    if (job.image.surface) {
+      job.done = true;
+      return true;
+    }
+    if (!cut) {
+      const double from = secondsNow();
+      make(job, longSide, job.image, job.error);
+      if (job.image.surface) {
+        const long pixels = static_cast<long>(job.image.surface->w) * job.image.surface->h;
+        secondsPerPixel_ = (secondsNow() - from) / static_cast<double>(std::max(1L, pixels));
+      }
+      job.done = true;
+      return true;
+    }
+    job.partial =
+        SDL_CreateRGBSurfaceWithFormat(0, job.bands.width, job.bands.height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!job.partial) {
+      job.error = SDL_GetError();
+      job.done = true;
+      return true;
+    }
+    job.next = 0;
+  }
+  const int length = job.bands.length();
+  const int across = job.bands.rows ? job.bands.width : job.bands.height;
+  int lines = length - job.next;
+  if (seconds > 0) {
+    const double perLine = job.secondsPerLine > 0 ? job.secondsPerLine : secondsPerPixel_ * across;
+    lines = std::clamp(static_cast<int>(seconds / std::max(perLine, 1e-9)), kLeastBand,
+                       std::max(kLeastBand, lines));
+  }
+  const double from = secondsNow();
+  const bool drawn = rasterizeBand(job.source, longSide, job.next, job.next + lines, job.partial, job.error);
+  const int done = std::min(lines, length - job.next);
+  job.secondsPerLine = (secondsNow() - from) / std::max(1, done);
+  secondsPerPixel_ = job.secondsPerLine / std::max(1, across);
+  job.next += done;
+  if (!drawn) {
+    SDL_FreeSurface(job.partial);
+    job.partial = nullptr;
+    job.done = true;
+    return true;
+  }
+  if (job.next < length) return false;
+  job.image = finishedRaster(job.source, longSide, job.partial);
+  job.partial = nullptr;
+  if (job.cache) job.cache->save(job.source, longSide, job.image);
+  job.done = true;
+  return true;
+}
+
+void RasterQueue::work(double seconds) {
+  if (!sliced()) return;
+  const double until = secondsNow() + seconds;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (double left = seconds; left > 0; left = until - secondsNow()) {
+    if (!current_.second) {
+      const auto it = pickable();
+      if (it == todo_.end()) return;
+      current_ = std::move(*it);
+      todo_.erase(it);
+      held_ += current_.second->pixels;
+    }
+    if (advance(*current_.second, current_.first.second, left)) current_ = {};
+  }
 }
 
 void RasterQueue::work() {

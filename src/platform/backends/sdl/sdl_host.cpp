@@ -292,6 +292,7 @@ void SdlHost::windowPerPixel(float& sx, float& sy) {
 }
 
 Painter& SdlHost::beginFrame(const Viewport& vp) {
+  frameBegan_ = now();
   int w = 0, h = 0;
   drawableSize(w, h);
   // Only bars around the play area need clearing here; the painter fills the play area itself.
@@ -322,6 +323,13 @@ bool SdlHost::screenshot(const std::string& file, std::string& error) {
 
 void SdlHost::present() {
   SDL_RenderPresent(renderer_);
+  // Without raster threads the drawings to come are made here, in what the frame leaves of its share
+  // of a sixtieth of a second, and always a little: enough that the next scene's are ready before it
+  // shows, never so much at once that the page stops answering.
+  if (painter_->rastersInSlices()) {
+    constexpr double kFrameShare = 0.014, kLeast = 0.004, kMost = 0.010;
+    painter_->rasterAhead(std::clamp(kFrameShare - (now() - frameBegan_), kLeast, kMost));
+  }
   // SDL rewrites every finger position, as it is queued, into the renderer's viewport of that moment.
   // Between frames, when the system queues its events, the viewport is the whole drawable again, so a
   // finger arrives over the whole drawable as the mouse does, and the loop takes the bars off once.

@@ -118,7 +118,9 @@ try {
   const shown = await probe('window.loafModule.loafTime()');
   await until(`window.loafModule.loafTime() >= ${shown + 2.5}`, 'the end scene');
   await sleep(500);
-  const { tasks, scenes } = await probe('({ tasks: window.benchTasks, scenes: window.benchScenes })');
+  // The wasm heap only grows: its size at the end is the most the play-through needed at once.
+  const { tasks, scenes, heap } = await probe(
+    '({ tasks: window.benchTasks, scenes: window.benchScenes, heap: window.loafModule.HEAP8.length })');
   const rows = [];
   for (let i = 1; i < scenes.length; ++i) {
     const from = scenes[i].t - 1000, to = scenes[i].t + 2500;
@@ -132,15 +134,22 @@ try {
   const median = sorted.length ? sorted[Math.floor(sorted.length / 2)] : 0;
   const summary = { site, throttle, dwell, changes: rows.length, worstTask: Math.round(worst),
                     medianOfLongest: median, tasksOver100: tasks.filter((t) => t.ms > 100).length,
-                    tasksOver50: tasks.length };
+                    tasksOver50: tasks.length, heapMB: Math.round(heap / 1048576) };
+  // The tasks over 100 ms, each with the scene it came in (-1: before the first frame).
+  const sceneAt = (t) => scenes.filter((s) => s.t <= t).map((s) => s.scene).pop() ?? -1;
+  const long = tasks.filter((t) => t.ms > 100).map((t) => ({ at: Math.round(t.start), ms: Math.round(t.ms),
+                                                              scene: sceneAt(t.start) }));
+  summary.firstFrameAt = Math.round(scenes.length ? scenes[0].t : 0);
   if (json) {
-    console.log(JSON.stringify({ summary, rows }));
+    console.log(JSON.stringify({ summary, rows, long }));
   } else {
     console.log(`scene changes at 1024x768 at 2x, CPU throttled ${throttle}x, ${dwell} game seconds a scene (${site})`);
     console.log('change      longest task ms   tasks over 100 ms');
     for (const r of rows) console.log(`${r.change.padEnd(12)}${String(r.longest).padStart(15)}${String(r.over100).padStart(20)}`);
+    console.log(`tasks over 100 ms (ms after the page began; the first frame at ${summary.firstFrameAt}): ` +
+                (long.map((t) => `${t.ms} ms at ${t.at} in scene ${t.scene}`).join(', ') || 'none'));
     console.log(`worst task of the run ${summary.worstTask} ms; median of the changes' longest ${median} ms; ` +
-                `${summary.tasksOver100} tasks over 100 ms, ${summary.tasksOver50} over 50 ms`);
+                `${summary.tasksOver100} tasks over 100 ms, ${summary.tasksOver50} over 50 ms; wasm heap ${summary.heapMB} MB`);
   }
 } catch (e) {
   console.error(`bench/web_scene_changes: ${e.message}`);

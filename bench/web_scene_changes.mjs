@@ -141,7 +141,7 @@ try {
                                                               scene: sceneAt(t.start) }));
   summary.firstFrameAt = Math.round(scenes.length ? scenes[0].t : 0);
   if (json) {
-    console.log(JSON.stringify({ summary, rows, long }));
+    console.log(JSON.stringify({ summary, rows, long, scenes: scenes.map((x) => [x.scene, Math.round(x.t)]) }));
   } else {
     console.log(`scene changes at 1024x768 at 2x, CPU throttled ${throttle}x, ${dwell} game seconds a scene (${site})`);
     console.log('change      longest task ms   tasks over 100 ms');

@@ -327,7 +327,7 @@ void SdlHost::present() {
   // of a sixtieth of a second, and always a little: enough that the next scene's are ready before it
   // shows, never so much at once that the page stops answering.
   if (painter_->rastersInSlices()) {
-    constexpr double kFrameShare = 0.014, kLeast = 0.004, kMost = 0.010;
+    constexpr double kFrameShare = 0.016, kLeast = 0.006, kMost = 0.012;
     painter_->rasterAhead(std::clamp(kFrameShare - (now() - frameBegan_), kLeast, kMost));
   }
   // SDL rewrites every finger position, as it is queued, into the renderer's viewport of that moment.

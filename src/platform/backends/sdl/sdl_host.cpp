@@ -325,10 +325,14 @@ void SdlHost::present() {
   SDL_RenderPresent(renderer_);
   // Without raster threads the drawings to come are made here, in what the frame leaves of its share
   // of a sixtieth of a second, and always a little: enough that the next scene's are ready before it
-  // shows, never so much at once that the page stops answering.
+  // shows, never so much at once that the page stops answering. On a machine so slow that the frame
+  // alone nears a tenth of a second, only a sliver, so that the slice does not take it over.
   if (painter_->rastersInSlices()) {
     constexpr double kFrameShare = 0.016, kLeast = 0.006, kMost = 0.012;
-    painter_->rasterAhead(std::clamp(kFrameShare - (now() - frameBegan_), kLeast, kMost));
+    constexpr double kSlowFrame = 0.085, kSliver = 0.002;
+    const double busy = now() - frameBegan_;
+    const double slice = std::clamp(kFrameShare - busy, kLeast, kMost);
+    painter_->rasterAhead(std::min(slice, std::max(kSliver, kSlowFrame - busy)));
   }
   // SDL rewrites every finger position, as it is queued, into the renderer's viewport of that moment.
   // Between frames, when the system queues its events, the viewport is the whole drawable again, so a

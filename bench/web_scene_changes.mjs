@@ -74,11 +74,12 @@ try {
     // When each scene first shows: read before every repaint, after the game's own frame.
     window.benchScenes = [];
     const watch = () => {
+      // Asked again first: a call before the game is up may throw, and the watch must go on.
+      requestAnimationFrame(watch);
       const m = window.loafModule;
       const scene = m && m._loaf_current_scene ? m._loaf_current_scene() : -1;
       const last = window.benchScenes[window.benchScenes.length - 1];
       if (scene >= 0 && (!last || last.scene !== scene)) window.benchScenes.push({ scene, t: performance.now() });
-      requestAnimationFrame(watch);
     };
     requestAnimationFrame(watch);
   });

@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/engine/draw.hpp"
-#include "platform/engine/scene_drawings.hpp"
 #include "platform/backends/headless/autoplay.hpp"
 #include "platform/backends/sdl/art.hpp"
 #include "platform/backends/sdl/sdl_painter.hpp"
 #include "platform/backends/sdl/software_target.hpp"
+#include "platform/engine/draw.hpp"
+#include "platform/engine/scene_drawings.hpp"
 #include "platform/services/ad_service.hpp"
 #include "scene_rig.hpp"
 #include "temp_dir.hpp"
@@ -166,6 +166,218 @@ TEST(Ahead, ADrawingTheQueueIsStillMakingIsTakenFromIt) {
   EXPECT_TRUE(rig.painter.hasRaster("flag.svg", 300));
   EXPECT_FALSE(rig.queue.wanted("flag.svg", 300));
   EXPECT_GT(rig.target.pixels().at(150, 150).a, 0);
+}
+
+// ---- Rasters made in bands ----
+
+// The raster made in bands of `band` rows (or columns), against the whole raster. Each band's shapes are
+// shifted by the band's start before they are scaled, and rounded a little differently: a few pixels on
+// the edges of shapes come out a shade apart, none of them at a band's join more than anywhere else.
+struct BandCompare {
+  bool sameSize = false;
+  long pixels = 0;
+  long differing = 0;  // pixels with any channel apart
+  long far = 0;        // pixels with a channel more than 16 apart
+};
+BandCompare compareBands(ArtSource& art, int longSide, int band) {
+  BandCompare c;
+  RasterImage whole;
+  std::string why;
+  EXPECT_TRUE(rasterizeArt(art, longSide, whole, why)) << why;
+  RasterBands layout;
+  EXPECT_TRUE(bandLayout(art, longSide, layout)) << art.path;
+  if (!whole.surface) return c;
+  SDL_Surface* banded =
+      SDL_CreateRGBSurfaceWithFormat(0, layout.width, layout.height, 32, SDL_PIXELFORMAT_RGBA32);
+  for (int from = 0; from < layout.length(); from += band)
+    EXPECT_TRUE(rasterizeBand(art, longSide, from, from + band, banded, why)) << why;
+  c.sameSize = banded->w == whole.surface->w && banded->h == whole.surface->h;
+  c.pixels = static_cast<long>(banded->w) * banded->h;
+  for (int y = 0; c.sameSize && y < banded->h; ++y) {
+    const auto* a = static_cast<const Uint8*>(whole.surface->pixels) + y * whole.surface->pitch;
+    const auto* b = static_cast<const Uint8*>(banded->pixels) + y * banded->pitch;
+    for (int x = 0; x < banded->w; ++x) {
+      int apart = 0;
+      for (int k = 0; k < 4; ++k) apart = std::max(apart, std::abs(a[x * 4 + k] - b[x * 4 + k]));
+      c.differing += apart > 0;
+      c.far += apart > 16;
+    }
+  }
+  RasterImage made = finishedRaster(art, longSide, banded);
+  EXPECT_EQ(made.width, whole.width);
+  EXPECT_EQ(made.height, whole.height);
+  EXPECT_EQ(made.opaque, whole.opaque);
+  SDL_FreeSurface(banded);
+  SDL_FreeSurface(whole.surface);
+  return c;
+}
+
+TEST(Bands, ADrawingMadeInBandsIsTheWholeRaster) {
+  struct Case {
+    const char* art;
+    int longSide;
+    int band;
+  };
+  // Backgrounds at a window's and a tablet's pixels, wide and tall pieces, thin bands and thick, a last
+  // band cut short, a full-screen ad.
+  const Case cases[] = {
+      {"bg_mill.svg", 1729, 97},  {"bg_mill.svg", 3456, 180},   {"bg_field.svg", 3456, 61},
+      {"bg_title.svg", 2048, 16}, {"bg_bakery.svg", 1000, 333}, {"mill_side_wall.svg", 1536, 7},
+      {"oven.svg", 777, 50},      {"hedge.svg", 300, 13},       {"ad_interstitial_0.svg", 2048, 128},
+  };
+  for (const Case& t : cases) {
+    ArtSource art;
+    std::string why;
+    ASSERT_TRUE(readArt(LOAF_SOURCE_DIR "/assets/art/" + std::string(t.art), art, why)) << why;
+    const BandCompare c = compareBands(art, t.longSide, t.band);
+    const std::string what = std::string(t.art) + " at " + std::to_string(t.longSide) + " in bands of " +
+                             std::to_string(t.band) + ": " + std::to_string(c.differing) + " pixels apart, " +
+                             std::to_string(c.far) + " far apart";
+    EXPECT_TRUE(c.sameSize) << what;
+    EXPECT_LE(c.differing * 200, c.pixels) << what;  // half a percent
+    EXPECT_LE(c.far * 5000, c.pixels) << what;       // one in 5000
+  }
+}
+
+// A drawing whose bands would not be its own picture is made whole.
+TEST(Bands, OnlyADrawingWhoseViewIsItsSizeIsCut) {
+  struct Case {
+    const char* text;
+    bool cut;
+  };
+  const Case cases[] = {
+      {R"(<svg viewBox="0 0 200 100" width="200" height="100"><rect width="200" height="100"/></svg>)", true},
+      {R"(<svg viewBox="0 0 200 100"><rect width="200" height="100"/></svg>)", true},
+      {R"(<svg viewBox="0 0 200 100" width="400" height="200"><rect width="200" height="100"/></svg>)",
+       false},
+      {R"(<svg viewBox="0 0 200 100"><rect width="100%" height="50%"/></svg>)", false},
+      {R"(<svg width="200" height="100"><rect width="200" height="100"/></svg>)", false},
+  };
+  for (const Case& t : cases) {
+    ArtSource art;
+    art.svg = true;
+    art.data = t.text;
+    ASSERT_TRUE(svgExtent(art.data, art.extent)) << t.text;
+    RasterBands layout;
+    EXPECT_EQ(bandLayout(art, 400, layout), t.cut) << t.text;
+  }
+}
+
+// ---- Without threads: the queue's work in slices ----
+
+// A queue without threads on the game's own art, and the whole rasters to hold its work against.
+struct SlicedRig {
+  RasterQueue queue{-1};
+  ArtSource field, sun;
+  SlicedRig() {
+    std::string why;
+    EXPECT_TRUE(readArt(LOAF_SOURCE_DIR "/assets/art/bg_field.svg", field, why)) << why;
+    EXPECT_TRUE(readArt(LOAF_SOURCE_DIR "/assets/art/sun.svg", sun, why)) << why;
+  }
+  // Slices until the raster is there; false when it never comes.
+  bool readyWithin(const std::string& art, int longSide, int slices, RasterImage& out, int& used) {
+    std::string why;
+    bool gone = false;
+    for (used = 0; used < slices; ++used) {
+      if (queue.takeIfReady(art, longSide, out, why, gone)) return out.surface != nullptr;
+      if (gone) return false;
+      queue.work(0.002);
+    }
+    return false;
+  }
+};
+
+TEST(Sliced, WhatIsWantedIsMadeInSlicesAsTheWholeRaster) {
+  SlicedRig rig;
+  ASSERT_TRUE(rig.queue.sliced());
+  rig.queue.want("bg_field.svg", rig.field, 1729);
+  rig.queue.want("sun.svg", rig.sun, 100);
+  // Nothing is made until the queue is given time.
+  RasterImage out;
+  std::string why;
+  bool gone = true;
+  EXPECT_FALSE(rig.queue.takeIfReady("bg_field.svg", 1729, out, why, gone));
+  EXPECT_FALSE(gone);
+  int slices = 0;
+  ASSERT_TRUE(rig.readyWithin("bg_field.svg", 1729, 10000, out, slices));
+  // Many slices, each a band: the background's 720 rows are not drawn in one.
+  EXPECT_GT(slices, 2);
+  RasterImage whole;
+  ASSERT_TRUE(rasterizeArt(rig.field, 1729, whole, why)) << why;
+  EXPECT_EQ(out.surface->w, whole.surface->w);
+  EXPECT_EQ(out.surface->h, whole.surface->h);
+  EXPECT_EQ(out.width, whole.width);
+  EXPECT_EQ(out.opaque, whole.opaque);
+  SDL_FreeSurface(whole.surface);
+  SDL_FreeSurface(out.surface);
+  // The small one after it, in its order.
+  ASSERT_TRUE(rig.readyWithin("sun.svg", 100, 100, out, slices));
+  SDL_FreeSurface(out.surface);
+  EXPECT_TRUE(rig.queue.pending().empty());
+}
+
+TEST(Sliced, ARasterNeededBeforeItIsFinishedIsFinishedThen) {
+  for (const int slicesFirst : {0, 1, 3}) {
+    SlicedRig rig;
+    rig.queue.want("bg_field.svg", rig.field, 3456);
+    for (int i = 0; i < slicesFirst; ++i) rig.queue.work(0.002);
+    RasterImage out, whole;
+    std::string why;
+    ASSERT_TRUE(rig.queue.take("bg_field.svg", 3456, out, why)) << slicesFirst;
+    ASSERT_NE(out.surface, nullptr) << why;
+    ASSERT_TRUE(rasterizeArt(rig.field, 3456, whole, why));
+    EXPECT_EQ(out.surface->h, whole.surface->h);
+    // The part made in slices and the rest made at once meet: the last rows are painted.
+    const auto* row = static_cast<const Uint8*>(out.surface->pixels) + (out.height - 1) * out.surface->pitch;
+    EXPECT_EQ(row[out.width / 2 * 4 + 3], 255) << slicesFirst;
+    EXPECT_FALSE(rig.queue.wanted("bg_field.svg", 3456));
+    SDL_FreeSurface(out.surface);
+    SDL_FreeSurface(whole.surface);
+  }
+}
+
+TEST(Sliced, WhatIsExpectedNoMoreIsDroppedBegunOrNot) {
+  SlicedRig rig;
+  rig.queue.want("bg_field.svg", rig.field, 3456);
+  rig.queue.want("sun.svg", rig.sun, 100);
+  rig.queue.work(0.002);  // the background begun
+  EXPECT_TRUE(rig.queue.cancel("bg_field.svg", 3456));
+  EXPECT_TRUE(rig.queue.cancel("sun.svg", 100));
+  EXPECT_TRUE(rig.queue.pending().empty());
+  RasterImage out;
+  std::string why;
+  EXPECT_FALSE(rig.queue.take("bg_field.svg", 3456, out, why));
+  // And the queue goes on with what is wanted after.
+  rig.queue.want("sun.svg", rig.sun, 120);
+  int slices = 0;
+  ASSERT_TRUE(rig.readyWithin("sun.svg", 120, 100, out, slices));
+  SDL_FreeSurface(out.surface);
+}
+
+// The painter on such a queue: expected pictures are made by rasterAhead, a frame's slice at a time, and
+// one drawn before it is finished is finished for that frame.
+TEST(Sliced, ThePainterMakesExpectedPicturesInTheFramesSlices) {
+  SoftwareTarget target{640, 360, LOAF_SOURCE_DIR "/assets/art", ""};
+  RasterQueue queue{-1};
+  SdlPainter& painter = dynamic_cast<SdlPainter&>(target.painter());
+  painter.useQueue(&queue);
+  ASSERT_TRUE(painter.rastersInSlices());
+  painter.expect({{"bg_field.svg", 1729, 720}, {"bg_mill.svg", 1729, 720}});
+  int frames = 0;
+  for (; frames < 5000 && !painter.hasRaster("bg_field.svg", 1729); ++frames) {
+    painter.begin(640, 360, 36, Color{});
+    painter.end();
+    painter.rasterAhead(0.002);
+  }
+  EXPECT_TRUE(painter.hasRaster("bg_field.svg", 1729));
+  EXPECT_GT(frames, 2);
+  // The mill is drawn before its slices are done: it shows all the same.
+  painter.begin(640, 360, 36, Color{});
+  painter.image("bg_mill.svg", 1729, 720, Quad::rect(0, 0, 1729, 720), Color{});
+  painter.end();
+  EXPECT_TRUE(painter.hasRaster("bg_mill.svg", 1729));
+  EXPECT_EQ(target.pixels().at(320, 350).a, 255);
+  EXPECT_TRUE(queue.pending().empty());
 }
 
 // ---- The raster cache ----

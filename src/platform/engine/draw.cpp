@@ -346,9 +346,12 @@ void SceneDrawer::expectAhead(Engine& e, Painter& p) {
     std::vector<std::string> covers;
     if (wanted(Cover::interstitial))
       covers.push_back("ad_interstitial_" + std::to_string(((creative % 3) + 3) % 3) + ".svg");
-    // A video's second frame shows half a second in: made while its first one shows.
-    if (wanted(Cover::video)) covers.push_back("ad_video_0.svg");
-    if (adFirst && own == Cover::video) covers.push_back("ad_video_1.svg");
+    // A video's second frame shows half a second in: made with the first, as half a second is too
+    // little to make it in where the frames make the rasters themselves (a browser page).
+    if (wanted(Cover::video)) {
+      covers.push_back("ad_video_0.svg");
+      covers.push_back("ad_video_1.svg");
+    }
     for (const std::string& art : covers) list.push_back({art, 2 * hw * ppu, 2 * hh * ppu, true});
     if (!covers.empty()) {
       const Rect close = e.adCloseRect();

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -256,6 +257,12 @@ bool rasterizeArt(ArtSource& art, int longSide, RasterImage& out, std::string& e
   out = RasterImage{};
   SDL_Surface* s = rasterize(art, longSide, error);
   if (!s) return false;
+  out = finishedRaster(art, longSide, s);
+  return true;
+}
+
+RasterImage finishedRaster(const ArtSource& art, int longSide, SDL_Surface* s) {
+  RasterImage out;
   out.surface = s;
   out.width = s->w;
   out.height = s->h;
@@ -281,6 +288,180 @@ bool rasterizeArt(ArtSource& art, int longSide, RasterImage& out, std::string& e
     opaque = false;
   }
   out.opaque = opaque;
+  return out;
+}
+
+// ---- Rasters made a band at a time ----
+
+namespace {
+
+// The attributes of the tag text `tag` (from its name to its '>'), each as name and the span of the
+// whole attribute (name, '=' and quoted value) in the tag.
+struct TagAttribute {
+  std::string name;
+  std::size_t from = 0, to = 0;
+};
+std::vector<TagAttribute> tagAttributes(const std::string& tag) {
+  std::vector<TagAttribute> out;
+  std::size_t at = 1;
+  while (at < tag.size() && nameChar(tag[at])) ++at;  // the tag's own name
+  while (at < tag.size()) {
+    if (!nameChar(tag[at])) {
+      ++at;
+      continue;
+    }
+    const std::size_t from = at;
+    while (at < tag.size() && nameChar(tag[at])) ++at;
+    TagAttribute a{tag.substr(from, at - from), from, at};
+    while (at < tag.size() && std::isspace(static_cast<unsigned char>(tag[at]))) ++at;
+    if (at < tag.size() && tag[at] == '=') {
+      ++at;
+      while (at < tag.size() && std::isspace(static_cast<unsigned char>(tag[at]))) ++at;
+      if (at < tag.size() && (tag[at] == '"' || tag[at] == '\'')) {
+        const std::size_t end = tag.find(tag[at], at + 1);
+        at = end == std::string::npos ? tag.size() : end + 1;
+      }
+    }
+    a.to = at;
+    out.push_back(std::move(a));
+  }
+  return out;
+}
+
+// The drawing's root tag and its viewBox, when its bands can be drawn on their own: a viewBox, a width
+// and height that are the viewBox's own (or none), and no lengths in percent, which would be read
+// against each band's narrowed view instead of the whole.
+struct BandSource {
+  std::size_t open = 0, close = 0;  // the root tag: from "<svg" to its '>'
+  float x = 0, y = 0, w = 0, h = 0;
+};
+bool bandSource(const ArtSource& art, BandSource& out) {
+  if (!art.svg || art.data.find('%') != std::string::npos) return false;
+  const std::string& text = art.data;
+  out.open = text.find("<svg");
+  if (out.open == std::string::npos) return false;
+  out.close = text.find('>', out.open);
+  if (out.close == std::string::npos || text[out.close - 1] == '/') return false;
+  const std::string tag = text.substr(out.open, out.close - out.open);
+  std::string box = attribute(tag, "viewBox");
+  std::replace(box.begin(), box.end(), ',', ' ');
+  std::istringstream in(box);
+  if (!(in >> out.x >> out.y >> out.w >> out.h) || !(out.w > 0) || !(out.h > 0) || !std::isfinite(out.w) ||
+      !std::isfinite(out.h) || !std::isfinite(out.x) || !std::isfinite(out.y))
+    return false;
+  const std::string width = attribute(tag, "width"), height = attribute(tag, "height");
+  if (!width.empty() && length(width) != out.w) return false;
+  if (!height.empty() && length(height) != out.h) return false;
+  return true;
+}
+
+// The document with its view narrowed to [from, from + size) user units along the cut, the other way
+// whole: the same drawing, at the same scale, over a band of it.
+std::string bandDocument(const ArtSource& art, const BandSource& b, bool rows, double from, double size) {
+  const std::string& text = art.data;
+  const std::string tag = text.substr(b.open, b.close - b.open);
+  std::string kept = "<svg";
+  std::size_t at = 4;
+  for (const TagAttribute& a : tagAttributes(tag)) {
+    kept += tag.substr(at, a.from - at);
+    at = a.to;
+    if (a.name == "viewBox" || a.name == "width" || a.name == "height" || a.name == "preserveAspectRatio")
+      continue;
+    kept += tag.substr(a.from, a.to - a.from);
+  }
+  kept += tag.substr(at);
+  char view[200];
+  const double x = rows ? b.x : b.x + from, y = rows ? b.y + from : b.y;
+  // The long side keeps its own numbers, so that the rasterizer's scale is the whole drawing's.
+  char wide[32], high[32];
+  if (rows) {
+    std::snprintf(wide, sizeof wide, "%.9g", static_cast<double>(b.w));
+    std::snprintf(high, sizeof high, "%.9g", size);
+  } else {
+    std::snprintf(wide, sizeof wide, "%.9g", size);
+    std::snprintf(high, sizeof high, "%.9g", static_cast<double>(b.h));
+  }
+  std::snprintf(view, sizeof view, " viewBox=\"%.9g %.9g %s %s\" width=\"%s\" height=\"%s\"", x, y, wide,
+                high, wide, high);
+  return text.substr(0, b.open) + kept + view + text.substr(b.close);
+}
+
+// The rasterizer's own scale and raster size for the whole drawing at `longSide` (see rasterize).
+void wholeRaster(const BandSource& b, int longSide, bool rows, float& scale, int& width, int& height) {
+  scale = static_cast<float>(longSide) / (rows ? b.w : b.h);
+  width = static_cast<int>(std::ceil(b.w * scale));
+  height = static_cast<int>(std::ceil(b.h * scale));
+}
+
+}  // namespace
+
+bool bandLayout(const ArtSource& art, int longSide, RasterBands& out) {
+  BandSource b;
+  if (!bandSource(art, b) || longSide < 1) return false;
+  out.rows = art.extent.width >= art.extent.height;
+  float scale = 0;
+  wholeRaster(b, longSide, out.rows, scale, out.width, out.height);
+  return out.width >= 1 && out.height >= 1;
+}
+
+bool rasterizeBand(const ArtSource& art, int longSide, int from, int to, SDL_Surface* into,
+                   std::string& error) {
+  BandSource b;
+  RasterBands layout;
+  if (!bandSource(art, b) || !bandLayout(art, longSide, layout) || !into || into->w != layout.width ||
+      into->h != layout.height || into->format->format != SDL_PIXELFORMAT_RGBA32) {
+    error = "the drawing cannot be drawn in bands";
+    return false;
+  }
+  const bool rows = layout.rows;
+  const int length = rows ? layout.height : layout.width;
+  from = std::clamp(from, 0, length);
+  to = std::clamp(to, from, length);
+  if (from == to) return true;
+  float scale = 0;
+  int w = 0, h = 0;
+  wholeRaster(b, longSide, rows, scale, w, h);
+  // Two lines more before the band and one after: the rasterizer gives a clear pixel the colour of its
+  // painted neighbours (skipping the first line of its picture), and a band's edge pixels must have
+  // theirs as the whole picture has them.
+  const int first = std::max(0, from - 2), last = std::min(length, to + 1);
+  const double unitsPerPixel = static_cast<double>(rows ? b.w : b.h) / longSide;
+  const std::string doc = bandDocument(art, b, rows, first * unitsPerPixel, (last - first) * unitsPerPixel);
+  SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()));
+  if (!rw) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_Surface* band = IMG_LoadSizedSVG_RW(rw, rows ? longSide : 0, rows ? 0 : longSide);
+  SDL_RWclose(rw);
+  if (!band) {
+    error = IMG_GetError();
+    return false;
+  }
+  const int skip = from - first, count = to - from;
+  const bool fits =
+      band->format->format == SDL_PIXELFORMAT_RGBA32 &&
+      (rows ? band->w == w && band->h >= skip + count : band->h == h && band->w >= skip + count);
+  if (!fits) {
+    SDL_FreeSurface(band);
+    error = "a band of the drawing came out at another size";
+    return false;
+  }
+  const auto* src = static_cast<const Uint8*>(band->pixels);
+  auto* dst = static_cast<Uint8*>(into->pixels);
+  if (rows) {
+    for (int y = 0; y < count; ++y) {
+      std::memcpy(dst + static_cast<std::ptrdiff_t>(from + y) * into->pitch,
+                  src + static_cast<std::ptrdiff_t>(skip + y) * band->pitch, static_cast<std::size_t>(w) * 4);
+    }
+  } else {
+    for (int y = 0; y < h; ++y) {
+      std::memcpy(dst + static_cast<std::ptrdiff_t>(y) * into->pitch + static_cast<std::ptrdiff_t>(from) * 4,
+                  src + static_cast<std::ptrdiff_t>(y) * band->pitch + static_cast<std::ptrdiff_t>(skip) * 4,
+                  static_cast<std::size_t>(count) * 4);
+    }
+  }
+  SDL_FreeSurface(band);
   return true;
 }
 
@@ -314,9 +495,9 @@ void lowerPriority() {
 RasterQueue::RasterQueue(int threads) {
   // Two at most: the first frame's background on one, its small pictures on the other; after that
   // the large rasters are made one at a time anyway (kHeldPixels).
-  if (threads <= 0) threads = std::clamp(usableCores() - 1, 1, 2);
-  // Where no thread can be had (a browser page without workers) nothing is made ahead: each drawing is
-  // rasterized when it is first drawn, as it would be without the queue.
+  if (threads == 0) threads = std::clamp(usableCores() - 1, 1, 2);
+  // Where no thread can be had (a browser page without workers) the game's thread does the work in
+  // slices (work()).
   try {
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
   } catch (const std::system_error&) {
@@ -330,14 +511,18 @@ RasterQueue::~RasterQueue() {
   }
   queued_.notify_all();
   for (std::thread& t : threads_) t.join();
-  for (auto& [key, job] : jobs_) {
-    if (job->done && job->image.surface) SDL_FreeSurface(job->image.surface);
-  }
+  for (auto& [key, job] : jobs_) drop(*job);
+}
+
+void RasterQueue::drop(Job& job) {
+  if (job.done && job.image.surface) SDL_FreeSurface(job.image.surface);
+  job.image.surface = nullptr;
+  if (job.partial) SDL_FreeSurface(job.partial);
+  job.partial = nullptr;
 }
 
 void RasterQueue::want(const std::string& art, const ArtSource& source, int longSide,
                        const RasterCache* cache) {
-  if (threads_.empty()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     Key key{art, longSide};
@@ -380,6 +565,11 @@ bool RasterQueue::take(const std::string& art, int longSide, RasterImage& out, s
     make(*job, longSide, out, error);
     return true;
   }
+  if (sliced() && !job->done) {
+    // Begun in bands and needed now: the rest of it at once.
+    if (current_.second == job) current_ = {};
+    advance(*job, longSide, 0);
+  }
   ready_.wait(lock, [&job] { return job->done; });
   out = job->image;
   error = job->error;
@@ -415,11 +605,105 @@ bool RasterQueue::cancel(const std::string& art, int longSide) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = jobs_.find(Key{art, longSide});
   if (it == jobs_.end()) return true;
-  if (it->second->started) return false;
   std::shared_ptr<Job> job = it->second;
+  if (job->started) {
+    if (!sliced()) return false;
+    if (current_.second == job) current_ = {};
+    drop(*job);
+    handedOut(*job);
+  }
   jobs_.erase(it);
   std::erase_if(todo_, [&job](const auto& entry) { return entry.second == job; });
   return true;
+}
+
+namespace {
+
+// Below this many pixels a raster is made whole even without threads: it takes a few milliseconds.
+constexpr long kWholePixels = 256 * 1024;
+// The fewest rows or columns a band has, so that the drawing's parse, made for each band, stays a small
+// part of the work.
+constexpr int kLeastBand = 16;
+
+double secondsNow() {
+  return static_cast<double>(SDL_GetPerformanceCounter()) /
+         static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+}  // namespace
+
+bool RasterQueue::advance(Job& job, int longSide, double seconds) {
+  if (job.done) return true;
+  if (!job.partial) {
+    job.started = true;
+    const bool cut = job.pixels > kWholePixels &&
+                     !(job.cache && job.cache->load(job.source, longSide, job.image)) &&
+                     bandLayout(job.source, longSide, job.bands);
+    if (job.image.surface) {
+      job.done = true;
+      return true;
+    }
+    if (!cut) {
+      const double from = secondsNow();
+      make(job, longSide, job.image, job.error);
+      if (job.image.surface) {
+        const long pixels = static_cast<long>(job.image.surface->w) * job.image.surface->h;
+        secondsPerPixel_ = (secondsNow() - from) / static_cast<double>(std::max(1L, pixels));
+      }
+      job.done = true;
+      return true;
+    }
+    job.partial =
+        SDL_CreateRGBSurfaceWithFormat(0, job.bands.width, job.bands.height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!job.partial) {
+      job.error = SDL_GetError();
+      job.done = true;
+      return true;
+    }
+    job.next = 0;
+  }
+  const int length = job.bands.length();
+  const int across = job.bands.rows ? job.bands.width : job.bands.height;
+  int lines = length - job.next;
+  if (seconds > 0) {
+    const double perLine = job.secondsPerLine > 0 ? job.secondsPerLine : secondsPerPixel_ * across;
+    lines = std::clamp(static_cast<int>(seconds / std::max(perLine, 1e-9)), kLeastBand,
+                       std::max(kLeastBand, lines));
+  }
+  const double from = secondsNow();
+  const bool drawn = rasterizeBand(job.source, longSide, job.next, job.next + lines, job.partial, job.error);
+  const int done = std::min(lines, length - job.next);
+  job.secondsPerLine = (secondsNow() - from) / std::max(1, done);
+  secondsPerPixel_ = job.secondsPerLine / std::max(1, across);
+  job.next += done;
+  if (!drawn) {
+    SDL_FreeSurface(job.partial);
+    job.partial = nullptr;
+    job.done = true;
+    return true;
+  }
+  if (job.next < length) return false;
+  job.image = finishedRaster(job.source, longSide, job.partial);
+  job.partial = nullptr;
+  if (job.cache) job.cache->save(job.source, longSide, job.image);
+  job.done = true;
+  return true;
+}
+
+void RasterQueue::work(double seconds) {
+  if (!sliced()) return;
+  const double until = secondsNow() + seconds;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (double left = seconds; left > 0; left = until - secondsNow()) {
+    if (!current_.second) {
+      const auto it = pickable();
+      if (it == todo_.end()) return;
+      current_ = std::move(*it);
+      todo_.erase(it);
+      held_ += current_.second->pixels;
+    }
+    if (advance(*current_.second, current_.first.second, left)) current_ = {};
+  }
 }
 
 void RasterQueue::work() {

@@ -72,6 +72,25 @@ struct RasterImage {
   bool opaque = false;
 };
 bool rasterizeArt(ArtSource& art, int longSide, RasterImage& out, std::string& error);
+// The same for a surface made already (`rasterize`'s, or one drawn in bands), which `out` then holds.
+RasterImage finishedRaster(const ArtSource& art, int longSide, SDL_Surface* surface);
+
+// A large drawing rasterized a band at a time, where no thread can make it while the frames go on (a
+// browser page): each band is the same drawing with its view narrowed to the band, rasterized at the
+// same scale, and written into the whole raster. A wide drawing is cut in rows, a tall one in columns
+// (the rasterizer's scale comes from the long side, which each band keeps whole).
+struct RasterBands {
+  int width = 0, height = 0;  // of the whole raster, as `rasterize` makes it
+  bool rows = true;           // cut in rows; else in columns
+  int length() const { return rows ? height : width; }
+};
+// False when the drawing is not cut in bands: not an SVG, no viewBox, a width or height other than its
+// viewBox's, or lengths in percent (read against each band's view, they would change the picture).
+bool bandLayout(const ArtSource& art, int longSide, RasterBands& out);
+// Rasterizes rows (or columns) [from, to) of the raster at `longSide` into `into`, an RGBA32 surface of
+// the whole raster's size; the rest of it is left as it is.
+bool rasterizeBand(const ArtSource& art, int longSide, int from, int to, SDL_Surface* into,
+                   std::string& error);
 
 // Rasters of the first frame kept on disk from one start-up to the next: the next start-up reads them
 // instead of rasterizing (on one core a background takes longer to rasterize than the window takes to
@@ -97,10 +116,13 @@ class RasterCache {
 // Rasters made on worker threads ahead of the frame that draws them: at start-up while the window
 // opens, for drawings out of sight that may come into it, and for the scenes and ads that may come
 // next. The workers run at a lower priority than the game's own thread, which they only help.
+// Where there are no threads (a browser page) the same work is done on the game's thread in slices,
+// in the time each frame leaves over (`work`), a large raster a band at a time (RasterBands).
 // Thread-safe; the surfaces it hands out belong to the caller.
 class RasterQueue {
  public:
-  explicit RasterQueue(int threads = 0);  // 0: a few, by the cores the process may run on
+  // 0: a few, by the cores the process may run on; below 0: none, the work done in slices by `work`.
+  explicit RasterQueue(int threads = 0);
   ~RasterQueue();
   RasterQueue(const RasterQueue&) = delete;
   RasterQueue& operator=(const RasterQueue&) = delete;
@@ -120,8 +142,13 @@ class RasterQueue {
   // queue holds no such raster (never wanted, taken, or cancelled).
   bool takeIfReady(const std::string& art, int longSide, RasterImage& out, std::string& error, bool& gone);
   // Drops a raster no worker has begun; false when one has (it is made and waits to be taken).
+  // (Without threads, one begun or made is dropped too, and its memory freed.)
   bool cancel(const std::string& art, int longSide);
   int threads() const { return static_cast<int>(threads_.size()); }
+  bool sliced() const { return threads_.empty(); }
+  // Without threads: works through the queue in its order for about `seconds` (a band of a large
+  // raster, small ones whole), and returns. One a frame needs before it is finished is finished by take.
+  void work(double seconds);
 
  private:
   struct Job {
@@ -132,6 +159,11 @@ class RasterQueue {
     bool done = false;
     RasterImage image;
     std::string error;
+    // Made in bands (without threads): the raster so far, and the next row or column to draw.
+    SDL_Surface* partial = nullptr;
+    RasterBands bands;
+    int next = 0;
+    double secondsPerLine = 0;  // what this drawing's bands have taken, once one has been drawn
   };
   using Key = std::pair<std::string, int>;
   void work();
@@ -140,6 +172,10 @@ class RasterQueue {
   std::deque<std::pair<Key, std::shared_ptr<Job>>>::iterator pickable();
   void handedOut(const Job& job);
   static void make(Job& job, int longSide, RasterImage& out, std::string& error);
+  // Without threads: begins the job (a small raster is made whole), or draws its next band of about
+  // `seconds`; the rest of it when `seconds` is 0. True when the job is done.
+  bool advance(Job& job, int longSide, double seconds);
+  static void drop(Job& job);
 
   mutable std::mutex mutex_;
   std::condition_variable ready_;
@@ -149,6 +185,9 @@ class RasterQueue {
   bool stopping_ = false;
   long held_ = 0;  // pixels of the rasters begun and not yet taken
   std::vector<std::thread> threads_;
+  // Without threads: the raster being made a band at a time, and what drawing a pixel has taken lately.
+  std::pair<Key, std::shared_ptr<Job>> current_;
+  double secondsPerPixel_ = 100e-9;
 };
 
 // Loads a file the way the game does and reports the raster's size; for checks and tools.

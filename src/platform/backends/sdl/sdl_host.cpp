@@ -292,6 +292,7 @@ void SdlHost::windowPerPixel(float& sx, float& sy) {
 }
 
 Painter& SdlHost::beginFrame(const Viewport& vp) {
+  frameBegan_ = now();
   int w = 0, h = 0;
   drawableSize(w, h);
   // Only bars around the play area need clearing here; the painter fills the play area itself.
@@ -322,6 +323,17 @@ bool SdlHost::screenshot(const std::string& file, std::string& error) {
 
 void SdlHost::present() {
   SDL_RenderPresent(renderer_);
+  // Without raster threads the drawings to come are made here, in what the frame leaves of its share
+  // of a sixtieth of a second, and always a little: enough that the next scene's are ready before it
+  // shows, never so much at once that the page stops answering. On a machine so slow that the frame
+  // alone nears a tenth of a second, only a sliver, so that the slice does not take it over.
+  if (painter_->rastersInSlices()) {
+    constexpr double kFrameShare = 0.016, kLeast = 0.006, kMost = 0.012;
+    constexpr double kSlowFrame = 0.085, kSliver = 0.002;
+    const double busy = now() - frameBegan_;
+    const double slice = std::clamp(kFrameShare - busy, kLeast, kMost);
+    painter_->rasterAhead(std::min(slice, std::max(kSliver, kSlowFrame - busy)));
+  }
   // SDL rewrites every finger position, as it is queued, into the renderer's viewport of that moment.
   // Between frames, when the system queues its events, the viewport is the whole drawable again, so a
   // finger arrives over the whole drawable as the mouse does, and the loop takes the bars off once.

@@ -78,6 +78,7 @@ class SdlHost : public PlatformHost {
   bool vsync_ = false;
   bool paced_ = true;
   double lastPresent_ = 0;
+  double frameBegan_ = 0;  // when the frame being drawn began to be drawn
   std::function<bool(const std::string& url)> openUrl_;
   // Openers of pages still running (a browser started in the foreground), reaped when they end.
   std::vector<int> openers_;

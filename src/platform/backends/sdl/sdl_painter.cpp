@@ -275,6 +275,10 @@ void SdlPainter::useQueue(RasterQueue* queue) {
   }
 }
 
+void SdlPainter::rasterAhead(double seconds) {
+  if (rastersInSlices() && !asked_.empty()) queue_->work(seconds);
+}
+
 void SdlPainter::adoptReady() {
   if (!queue_ || asked_.empty()) return;
   long pixels = 0;

@@ -55,6 +55,10 @@ class SdlPainter : public Painter {
   // Rasters made ahead on worker threads: drawings out of sight are queued there instead of being
   // rasterized on the frame, and the first frame finds what start-up asked for. Optional.
   void useQueue(RasterQueue* queue);
+  // Whether the queue has no threads, and its work is done by rasterAhead on this thread.
+  bool rastersInSlices() const { return queue_ && queue_->sliced(); }
+  // Makes rasters ahead for about `seconds` where the queue has no threads.
+  void rasterAhead(double seconds);
 
   // What the caches hold, for tests and the benchmark.
   std::size_t rasterCount() const;

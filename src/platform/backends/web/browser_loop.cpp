@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/engine/engine.hpp"
+#include "platform/services/ad_service.hpp"
 
 namespace loaf {
 namespace {
@@ -195,6 +196,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE int loaf_get_pref(const char* key, int fallback)
 // came to open it in).
 extern "C" EMSCRIPTEN_KEEPALIVE void loaf_page_opened(int id, int opened) {
   loaf::pages().answers.emplace_back(id, opened != 0);
+}
+
+// Goes on to the scene the game expects to come next, as finishing this one would: the benchmark of scene
+// changes walks a play-through with it (bench/web_scene_changes.mjs). Nothing when none is expected, nor
+// in the loading scene, which goes on by itself (and counts the chapters as it does).
+extern "C" EMSCRIPTEN_KEEPALIVE void loaf_go_on() {
+  if (!loaf::game) return;
+  loaf::Engine& engine = loaf::game->app.engine();
+  if (engine.currentScene() == engine.registry().scenes.hub() || engine.scenesAfter().empty()) return;
+  engine.requestLoad(engine.scenesAfter().front());
+}
+
+// Closes the full-screen ad as a parent's tap on its close control would, once that works; true while
+// one covers the game.
+extern "C" EMSCRIPTEN_KEEPALIVE bool loaf_close_ad() {
+  if (!loaf::game) return false;
+  loaf::AdService* ads = loaf::game->app.engine().services().ads;
+  if (!ads || !ads->coversGame()) return false;
+  ads->close();
+  return true;
 }
 
 // The game clock in seconds, which the page's tests wait on rather than the wall clock.

@@ -257,6 +257,8 @@ Module.arguments = [];
   }
   Module.loafScene = function () { return Module._loaf_current_scene(); };
   Module.loafTime = function () { return Module._loaf_game_time(); };
+  Module.loafGoOn = function () { Module._loaf_go_on(); };
+  Module.loafCloseAd = function () { return !!Module._loaf_close_ad(); };
   Module.loafObjectPoint = function (name) {
     var top = stackSave();
     var out = stackAlloc(8);

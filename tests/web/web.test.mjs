@@ -26,7 +26,7 @@ const tablet = { viewport: { width: 1024, height: 768 }, deviceScaleFactor: 2, i
 // A page that hangs (a blocked main loop) fails its test rather than stalling the run.
 const limit = { timeout: 90_000 };
 // What a phone on a slow line should have to fetch, compressed as served, at most.
-const downloadGoal = 1_600_000;
+const downloadGoal = 1_200_000;
 
 let browser;
 const servers = [];

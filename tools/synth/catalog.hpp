@@ -24,7 +24,7 @@ inline constexpr double kMusicLufs = -26.0;
 inline constexpr double kPeakCeilingDbfs = -1.5;
 // The Vorbis quality of the files (-0.1 to 1): the effects are short and simple, the tune is long and
 // listened to.
-inline constexpr float kEffectQuality = 0.3f;
+inline constexpr float kEffectQuality = 0.2f;
 inline constexpr float kMusicQuality = 0.4f;
 
 struct SoundDef {

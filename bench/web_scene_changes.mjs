@@ -11,10 +11,10 @@
 //
 // Needs the web build (tools/web/build.sh) and tests/web's playwright-core (tests/web/run.sh installs it).
 // --throttle N slows the page's CPU N times (CDP Emulation.setCPUThrottlingRate), as on a cheap tablet.
-import { spawn, execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
+import { findChromium, serve } from '../tests/web/host.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const require = createRequire(path.join(root, 'tests/web/package.json'));
@@ -30,30 +30,6 @@ const throttle = Number(option('--throttle', '1'));
 const dwell = Number(option('--dwell', '4'));
 const json = args.includes('--json');
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
-
-function findChromium() {
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch {}
-  }
-  throw new Error('no chromium on PATH (apt-get install chromium)');
-}
-
-async function serve(folder) {
-  const child = spawn('python3', [path.join(root, 'tools/web/serve.py'), folder, '0'],
-                      { stdio: ['ignore', 'pipe', 'inherit'] });
-  const address = await new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = /(http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
-      if (m) resolve(m[1]);
-    });
-    child.on('exit', (code) => reject(new Error(`the server stopped (${code})`)));
-  });
-  return { child, address };
-}
 
 const server = await serve(site);
 const browser = await chromium.launch({

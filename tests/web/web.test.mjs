@@ -8,12 +8,13 @@
 // expected picture anew.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { findChromium, serve as serveFolder } from './host.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const site = path.join(root, 'build/web/site');
@@ -31,40 +32,10 @@ const downloadGoal = 1_200_000;
 let browser;
 const servers = [];
 
-// Debian's Chromium, wherever PATH has it.
-function findChromium() {
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch {}
-  }
-  throw new Error('no chromium on PATH (apt-get install chromium)');
-}
-
-// tools/web/serve.py on a folder, as a real host serves it, with a log of every answer.
+// Every server a test starts, stopped at the end.
 async function serve(folder) {
-  const child = spawn('python3', [path.join(root, 'tools/web/serve.py'), folder, '0', '--log'],
-                      { stdio: ['ignore', 'pipe', 'inherit'] });
-  const server = { child, log: [], address: null };
+  const server = await serveFolder(folder, { log: true });
   servers.push(server);
-  server.address = await new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      let nl;
-      while ((nl = out.indexOf('\n')) >= 0) {
-        const line = out.slice(0, nl);
-        out = out.slice(nl + 1);
-        const m = /(http:\/\/127\.0\.0\.1:\d+\/)/.exec(line);
-        if (m) resolve(m[1]);
-        else {
-          const [method, file, status, bytes, encoding] = line.split(' ');
-          server.log.push({ method, file, status: Number(status), bytes: Number(bytes), encoding });
-        }
-      }
-    });
-    child.on('exit', (code) => reject(new Error(`the server stopped (${code})`)));
-  });
   return server;
 }
 

@@ -144,6 +144,27 @@ TEST(Ahead, ExpectedPicturesAreMadeWithoutBeingDrawnAndKeptWhileExpected) {
   EXPECT_FALSE(rig.painter.hasRaster("square.svg", 100));
 }
 
+// The last scene's background is still drawn in the frame that says the next scene's are expected: it
+// goes the first frame that does not draw it, not while it is on the screen.
+TEST(Ahead, ALargePictureExpectedNoMoreGoesTheFirstFrameThatDoesNotDrawIt) {
+  AheadRig rig;
+  rig.painter.expect({{"dot.svg", 600, 600}});
+  ASSERT_TRUE(rig.madeWithin("dot.svg", 600));
+  auto frame = [&](bool drawn, bool change) {
+    rig.painter.begin(640, 360, 36, Color{});
+    if (drawn) rig.painter.image("dot.svg", 600, 600, Quad::rect(0, 0, 600, 600), Color{});
+    if (change) rig.painter.expect({});
+    rig.painter.end();
+  };
+  frame(true, true);
+  EXPECT_TRUE(rig.painter.hasRaster("dot.svg", 600));
+  frame(true, false);
+  EXPECT_TRUE(rig.painter.hasRaster("dot.svg", 600));
+  frame(false, false);
+  EXPECT_FALSE(rig.painter.hasRaster("dot.svg", 600));
+  EXPECT_EQ(rig.target.rasterCount(), 0u);
+}
+
 TEST(Ahead, ASizeAlreadyMadeServesAndIsKept) {
   AheadRig rig;
   rig.painter.expect({{"square.svg", 100, 100}});

@@ -362,17 +362,32 @@ void SdlPainter::expect(const std::vector<Drawing>& drawings) {
     }
   }
   expected_ = std::move(wanted);
-  // A large raster not drawn this frame and expected no more (the last scene's background) goes now,
-  // rather than after kKeepFrames: the next scene's are already being made beside it.
+  // A large raster expected no more (the last scene's background) goes as soon as a frame does not draw
+  // it, rather than after kKeepFrames: the next scene's are already being made beside it.
+  leaving_.clear();
   for (auto& [name, a] : art_) {
-    std::erase_if(a.rasters, [this, &name = name](auto& entry) {
-      const Raster& r = entry.second;
-      if (r.used == frame_ || static_cast<long>(r.textureWidth) * r.textureHeight < kLargePixels ||
-          expected_.contains({name, entry.first}))
-        return false;
-      release(entry.second);
-      return true;
-    });
+    for (const auto& [key, r] : a.rasters) {
+      if (static_cast<long>(r.textureWidth) * r.textureHeight >= kLargePixels &&
+          !expected_.contains({name, key}))
+        leaving_.insert({name, key});
+    }
+  }
+  letGo();
+}
+
+void SdlPainter::letGo() {
+  for (auto it = leaving_.begin(); it != leaving_.end();) {
+    auto a = art_.find(it->first);
+    auto r = a == art_.end() ? std::map<int, Raster>::iterator{} : a->second.rasters.find(it->second);
+    if (a != art_.end() && r != a->second.rasters.end() && r->second.used == frame_) {
+      ++it;
+      continue;
+    }
+    if (a != art_.end() && r != a->second.rasters.end()) {
+      release(r->second);
+      a->second.rasters.erase(r);
+    }
+    it = leaving_.erase(it);
   }
 }
 
@@ -403,6 +418,7 @@ void SdlPainter::clearUnder(const Quad* cover) {
 
 void SdlPainter::end() {
   clearUnder(nullptr);
+  if (!leaving_.empty()) letGo();
   if (frame_ % kSweepEvery == 0) sweep();
 }
 

@@ -104,6 +104,8 @@ class SdlPainter : public Painter {
   Raster* make(Art& a, const std::string& name, int key, const RasterImage& img);
   // Turns rasters the workers have finished into textures, a few pixels' worth a frame.
   void adoptReady();
+  // Lets go of the leaving rasters this frame did not draw.
+  void letGo();
   // Draws a texture whose drawn part is `w` x `h` of its `tw` x `th` pixels over the quad.
   void put(SDL_Texture* t, int tw, int th, int w, int h, bool opaque, TextureState& state, const Quad& q,
            Color tint, const SDL_Surface* pixels = nullptr);
@@ -132,9 +134,12 @@ class SdlPainter : public Painter {
   std::uint64_t frame_ = 0;
   float pixelsPerUnit_ = 0;
   RasterQueue* queue_ = nullptr;
-  using RasterName = std::pair<std::string, int>;    // art and long side
-  std::set<RasterName> asked_;                       // wanted from the queue and not yet taken
-  std::set<RasterName> expected_;                    // kept whatever their age
+  using RasterName = std::pair<std::string, int>;  // art and long side
+  std::set<RasterName> asked_;                     // wanted from the queue and not yet taken
+  std::set<RasterName> expected_;                  // kept whatever their age
+  // Large rasters expected no more but still drawn when that was said (the last scene's background at
+  // the change): let go the first frame that does not draw them.
+  std::set<RasterName> leaving_;
   std::optional<std::vector<Drawing>> beforeFirst_;  // expected while the first frame was drawn
   int width_ = 0, height_ = 0;                       // of the frame being drawn
   bool clearPending_ = false;

@@ -105,6 +105,60 @@ TEST(Foresight, EverySceneAndFullScreenAdOfAPlayThroughWasForeseen) {
   EXPECT_TRUE(unforeseen.empty()) << ::testing::PrintToString(unforeseen);
 }
 
+// What the painter is told to make ahead: the scenes that may come next, less those whose start a
+// full-screen ad hides (made while the ad shows rather than held beside it).
+TEST(Foresight, ANextSceneHiddenByItsAdIsNotMadeAheadOfTheAd) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir / "scenes");
+  auto scene = [&](int index, const std::string& art) {
+    std::ofstream(dir / ("scenes/scene_" + std::to_string(index) + ".json"))
+        << R"({"objects": [{"name": "bg", "sprite": {"art": ")" << art << R"(", "size": [4, 4]}}]})";
+  };
+  scene(1, "here.svg");
+  scene(2, "after_interstitial.svg");
+  scene(3, "after_video.svg");
+  scene(4, "plain.svg");
+  using Cover = AdService::Cover;
+  BehaviourRegistry registry;
+  registry.scenesAfter = [](Stage&, int) { return std::vector<int>{2, 3, 4}; };
+  registry.fullScreenAdOf = [](int index) {
+    return index == 2 ? Cover::interstitial : index == 3 ? Cover::video : Cover::nothing;
+  };
+  AdService ads{AdService::Network::house, {}};
+  EngineConfig config;
+  config.assetsDir = dir.path().string();
+  EngineServices services;
+  services.ads = &ads;
+  Engine engine(config, registry, services);
+  ASSERT_TRUE(engine.loadNow(1));
+  SceneDrawer drawer;
+  auto expected = [&] {
+    NullPainter p;
+    drawer.draw(engine, p);
+    std::vector<std::string> arts;
+    for (const Drawing& d : p.expected) {
+      if (d.art.rfind("ad_", 0) != 0) arts.push_back(d.art);
+    }
+    return arts;
+  };
+  // The video service loads its own ad from the start; no interstitial has been asked for yet.
+  EXPECT_EQ(expected(), (std::vector<std::string>{"here.svg", "after_interstitial.svg", "plain.svg"}));
+  ads.prepareInterstitial();
+  EXPECT_EQ(expected(), (std::vector<std::string>{"here.svg", "plain.svg"}));
+  // Without ads every scene to come is made ahead.
+  AdService none{AdService::Network::none, {}};
+  EngineServices noAds;
+  noAds.ads = &none;
+  Engine plain(config, registry, noAds);
+  ASSERT_TRUE(plain.loadNow(1));
+  NullPainter p;
+  SceneDrawer().draw(plain, p);
+  std::vector<std::string> arts;
+  for (const Drawing& d : p.expected) arts.push_back(d.art);
+  EXPECT_EQ(arts,
+            (std::vector<std::string>{"here.svg", "after_interstitial.svg", "after_video.svg", "plain.svg"}));
+}
+
 // A painter with worker threads, on a picture in memory.
 struct AheadRig {
   SoftwareTarget target{640, 360, LOAF_FIXTURES "/render/art", ""};

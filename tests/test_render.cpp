@@ -484,7 +484,7 @@ TEST_F(AdDrawing, InterstitialCoversTheGameAndItsCloseWakesUp) {
   const std::string art = "ad_interstitial_" + std::to_string(rig.ads.creative() % 3) + ".svg";
   ASSERT_NE(image(p, art), nullptr);
   EXPECT_TRUE(says(p, "Ad"));
-  // A full-frame fill comes after the game's sprites and before the ad.
+  // A full-frame fill, then the ad; the game it hides is not drawn at all.
   std::size_t cover = p.calls.size();
   for (std::size_t i = 0; i < p.calls.size(); ++i) {
     const auto& c = p.calls[i];
@@ -495,7 +495,7 @@ TEST_F(AdDrawing, InterstitialCoversTheGameAndItsCloseWakesUp) {
     }
   }
   ASSERT_LT(cover, p.calls.size());
-  EXPECT_EQ(p.calls[0].what, "game.svg");
+  EXPECT_EQ(image(p, "game.svg"), nullptr);
   EXPECT_GT(image(p, art) - p.calls.data(), static_cast<std::ptrdiff_t>(cover));
   // The close control sits on the engine's close rectangle, dimmed until it works.
   const NullPainter::Call* close = image(p, "ad_close.svg");
@@ -509,6 +509,50 @@ TEST_F(AdDrawing, InterstitialCoversTheGameAndItsCloseWakesUp) {
   ASSERT_TRUE(rig.ads.canClose());
   p = draw();
   EXPECT_FLOAT_EQ(image(p, "ad_close.svg")->color.a, 1.0f);
+}
+
+// A scene that brings up its full-screen ad as it starts shows the ad from its very first frame, before
+// its controller has run, when the ad is ready to come up; otherwise it shows itself.
+TEST(AdDrawingAtStart, ASceneBringingItsAdShowsItFromItsFirstFrame) {
+  using Cover = AdService::Cover;
+  struct Case {
+    const char* name;
+    Cover brings;
+    bool prepare;  // the interstitial asked for ahead
+    double loadFor;
+    const char* shown;  // the picture drawn on the first frame
+  };
+  const Case cases[] = {
+      {"video loaded", Cover::video, false, AdService::kLoadSeconds, "ad_video_0.svg"},
+      {"video still loading", Cover::video, false, 0.0, "game.svg"},
+      {"interstitial loaded", Cover::interstitial, true, AdService::kLoadSeconds, "ad_interstitial_0.svg"},
+      {"interstitial never asked for", Cover::interstitial, false, AdService::kLoadSeconds, "game.svg"},
+      {"no ad", Cover::nothing, false, AdService::kLoadSeconds, "game.svg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.registry.fullScreenAdOf = [brings = c.brings](int) { return brings; };
+    if (c.prepare) rig.ads.prepareInterstitial();
+    for (double t = 0; t < c.loadFor - 1e-9; t += 1.0 / 60) rig.ads.update(1.0 / 60);
+    rig.loadText(R"({"objects": [{"name": "game", "sprite": {"art": "game.svg"}}]})");
+    NullPainter p;
+    p.aspects = {{"ad_video_0.svg", 1.6f}, {"ad_interstitial_0.svg", 1.6f}};
+    SceneDrawer drawer;
+    drawer.draw(*rig.engine, p);
+    ASSERT_FALSE(p.images().empty());
+    EXPECT_EQ(p.images().front(), c.shown);
+    if (std::string(c.shown) != "game.svg") {
+      EXPECT_EQ(p.images().size(), 2u) << "the ad and its close, nothing of the scene";
+      EXPECT_EQ(p.images().back(), "ad_close.svg");
+    }
+    // Once the scene has run a frame without bringing the ad up, it is the scene that shows.
+    rig.engine->frame();
+    NullPainter after;
+    drawer.draw(*rig.engine, after);
+    ASSERT_FALSE(after.images().empty());
+    EXPECT_EQ(after.images().front(), "game.svg");
+  }
 }
 
 TEST_F(AdDrawing, VideoAlternatesItsFramesAndFillsItsProgressBar) {

@@ -243,6 +243,21 @@ void label(Painter& p, const std::string& words, float x, float y, float px, Col
 
 void SceneDrawer::draw(Engine& e, Painter& p, const DrawOptions& options) {
   p.begin(e.viewportWidth(), e.viewportHeight(), e.pixelsPerUnit(), e.background());
+  // A full-screen ad hides the whole scene: only the ad is drawn, so the scene's pictures need not be
+  // held (or ready) while it shows. A scene that brings its ad up as it starts shows the ad from its
+  // first frame, before its controller has run, rather than one frame of itself first.
+  const AdService* ads = e.services().ads;
+  AdService::Cover cover = ads ? ads->cover() : AdService::Cover::nothing;
+  if (ads && cover == AdService::Cover::nothing && e.sceneUnstarted() && ads->showsNow(e.shownAd()))
+    cover = e.shownAd();
+  if (cover == AdService::Cover::nothing) drawScene(e, p);
+  drawAdCover(e, p, cover);
+  if (options.overlay) drawOverlay(e, p);
+  expectAhead(e, p);
+  p.end();
+}
+
+void SceneDrawer::drawScene(Engine& e, Painter& p) {
   const World& world = e.world();
   const Camera cam{e};
 
@@ -292,10 +307,6 @@ void SceneDrawer::draw(Engine& e, Painter& p, const DrawOptions& options) {
     }
   }
   if (!bannerDrawn) drawBanner(e, p);
-  drawAdCover(e, p);
-  if (options.overlay) drawOverlay(e, p);
-  expectAhead(e, p);
-  p.end();
 }
 
 void SceneDrawer::expectAhead(Engine& e, Painter& p) {
@@ -321,19 +332,32 @@ void SceneDrawer::expectAhead(Engine& e, Painter& p) {
   // The interstitial on the screen, or the one that shows next.
   const int creative =
       !house ? -1 : (ads->cover() == Cover::interstitial ? ads->creative() : ads->nextCreative());
+  // A scene that brings up its full-screen ad as it starts is hidden until the ad goes: its drawings are
+  // made while the ad shows, not held beside the ad's before it.
+  const std::vector<Engine::NextScene>& nexts = e.nextScenes();
+  std::uint32_t covered = 0;
+  for (std::size_t i = 0; i < nexts.size() && i < 32; ++i) {
+    if (house && ads->wouldShow(nexts[i].ad)) covered |= 1u << i;
+  }
   if (expected_.told == expected_.serial && expected_.creative == creative && expected_.adFirst == adFirst &&
-      expected_.painter == &p)
+      expected_.covered == covered && expected_.painter == &p)
     return;
   expected_.told = expected_.serial;
   expected_.creative = creative;
   expected_.adFirst = adFirst;
+  expected_.covered = covered;
   expected_.painter = &p;
   // What the scene starts with, then the scenes after it (needed the moment one loads), then what this
   // one shows later (small things mostly, and drawn soon enough if they come first).
   const std::vector<Drawing>& shown = e.shownDrawings();
   const auto later = shown.begin() + static_cast<std::ptrdiff_t>(e.shownAtStart());
   std::vector<Drawing> list(shown.begin(), later);
-  if (!adFirst) list.insert(list.end(), e.nextDrawings().begin(), e.nextDrawings().end());
+  if (!adFirst) {
+    for (std::size_t i = 0; i < nexts.size(); ++i) {
+      if (i < 32 && (covered & (1u << i))) continue;
+      list.insert(list.end(), nexts[i].drawings.begin(), nexts[i].drawings.end());
+    }
+  }
   list.insert(list.end(), later, shown.end());
   if (house) {
     // The house ads at the sizes drawBanner and drawAdCover give them: the banner, and the full-screen ones
@@ -382,20 +406,23 @@ void SceneDrawer::drawBanner(Engine& e, Painter& p) {
   label(p, "Ad", at.x, at.y, h * 0.5f * ppu, kInk);
 }
 
-void SceneDrawer::drawAdCover(Engine& e, Painter& p) {
+void SceneDrawer::drawAdCover(Engine& e, Painter& p, AdService::Cover cover) {
   const AdService* ads = e.services().ads;
-  if (!ads || ads->cover() == AdService::Cover::nothing) return;
+  if (!ads || cover == AdService::Cover::nothing) return;
+  // Before the ad is up (the first frame of the scene that brings it), it is drawn as it comes up.
+  const bool up = ads->cover() == cover;
+  const double seconds = up ? ads->coverSeconds() : 0.0;
+  const int creative = up ? ads->creative() : ads->nextCreative();
   const Camera cam{e};
   const float hw = e.world().halfWidth();
   const float hh = e.world().halfHeight();
   const float ppu = e.pixelsPerUnit();
   p.fill(Quad::rect(0, 0, static_cast<float>(e.viewportWidth()), static_cast<float>(e.viewportHeight())),
          Color{0.18f, 0.13f, 0.1f, 1.0f});
-  const bool video = ads->cover() == AdService::Cover::video;
-  const int frame = static_cast<int>(ads->coverSeconds() / 0.5) % 2;
-  const std::string art = video
-                              ? "ad_video_" + std::to_string(frame) + ".svg"
-                              : "ad_interstitial_" + std::to_string(((ads->creative() % 3) + 3) % 3) + ".svg";
+  const bool video = cover == AdService::Cover::video;
+  const int frame = static_cast<int>(seconds / 0.5) % 2;
+  const std::string art = video ? "ad_video_" + std::to_string(frame) + ".svg"
+                                : "ad_interstitial_" + std::to_string(((creative % 3) + 3) % 3) + ".svg";
   const float a = p.aspect(art);
   const float w = std::min(2 * hw, 2 * hh * a);
   const float h = w / a;
@@ -407,8 +434,7 @@ void SceneDrawer::drawAdCover(Engine& e, Painter& p) {
     return Vec3{left + w * ux / 1600.0f, top - h * uy / 1000.0f, 0};
   };
   if (video) {
-    const float progress =
-        static_cast<float>(std::clamp(ads->coverSeconds() / AdService::kVideoLength, 0.0, 1.0));
+    const float progress = static_cast<float>(std::clamp(seconds / AdService::kVideoLength, 0.0, 1.0));
     const Vec3 a0 = art2world(150, 930);
     const Vec3 a1 = art2world(1470, 910);
     p.fill(cam.box(a0.x, a0.y, a1.x, a1.y), Color{0.91f, 0.88f, 0.83f, 1.0f});
@@ -421,7 +447,7 @@ void SceneDrawer::drawAdCover(Engine& e, Painter& p) {
   const Rect close = e.adCloseRect();
   p.image("ad_close.svg", close.width() * ppu, close.height() * ppu,
           cam.box(close.min.x, close.min.y, close.max.x, close.max.y),
-          ads->canClose() ? Color{} : Color{1, 1, 1, 0.35f});
+          up && ads->canClose() ? Color{} : Color{1, 1, 1, 0.35f});
 }
 
 void SceneDrawer::drawOverlay(Engine& e, Painter& p) {

@@ -11,6 +11,7 @@
 
 #include "platform/engine/math.hpp"
 #include "platform/engine/scene_drawings.hpp"
+#include "platform/services/ad_service.hpp"
 
 namespace loaf {
 
@@ -121,9 +122,11 @@ class SceneDrawer {
   void draw(Engine& engine, Painter& painter, const DrawOptions& options = {});
 
  private:
+  // The scene's objects, particles and decals, and the banner among them.
+  void drawScene(Engine& engine, Painter& painter);
   void expectAhead(Engine& engine, Painter& painter);
   void drawBanner(Engine& engine, Painter& painter);
-  void drawAdCover(Engine& engine, Painter& painter);
+  void drawAdCover(Engine& engine, Painter& painter, AdService::Cover cover);
   void drawOverlay(Engine& engine, Painter& painter);
 
   // What the painter was last told to expect, and the scene it was for.
@@ -134,6 +137,7 @@ class SceneDrawer {
     std::uint64_t told = 0;
     int creative = -2;
     bool adFirst = false;
+    std::uint32_t covered = 0;  // the scenes to come whose full-screen ad hides their start
     const Painter* painter = nullptr;
   } expected_;
 };

@@ -245,36 +245,39 @@ bool Engine::nextBrings(AdService::Cover kind) const {
 }
 
 const std::vector<Drawing>& Engine::shownDrawings() {
-  nextDrawings();
+  nextScenes();
   return shownDrawings_;
 }
 
 std::size_t Engine::shownAtStart() {
-  nextDrawings();
+  nextScenes();
   return shownAtStart_;
 }
 
-const std::vector<Drawing>& Engine::nextDrawings() {
-  if (!expectedStale_) return nextDrawings_;
+const std::vector<Engine::NextScene>& Engine::nextScenes() {
+  if (!expectedStale_) return nextScenes_;
   expectedStale_ = false;
   shownDrawings_.clear();
   shownAtStart_ = 0;
-  nextDrawings_.clear();
+  nextScenes_.clear();
   const float hw = world_.halfWidth(), hh = world_.halfHeight(), ppu = pixelsPerUnit();
   if (scene_ >= 0) {
     addSceneDrawings(shownDesc_, hw, hh, ppu, shownDrawings_, false);
     shownAtStart_ = shownDrawings_.size();
     addSceneDrawings(shownDesc_, hw, hh, ppu, shownDrawings_, true);
   }
-  for (int next : scenesAfter_) {
+  for (std::size_t i = 0; i < scenesAfter_.size(); ++i) {
+    NextScene& next = nextScenes_.emplace_back();
+    next.index = scenesAfter_[i];
+    next.ad = i < nextAds_.size() ? nextAds_[i] : AdService::Cover::nothing;
     try {
       // What a scene shows later is made ahead while it plays: of those to come, what they start with.
-      addSceneDrawings(parseSceneFile(scenePath(next)), hw, hh, ppu, nextDrawings_, false);
+      addSceneDrawings(parseSceneFile(scenePath(next.index)), hw, hh, ppu, next.drawings, false);
     } catch (const SceneFileError&) {
       // Reported when the scene is loaded; nothing is made ahead for it.
     }
   }
-  return nextDrawings_;
+  return nextScenes_;
 }
 
 Vec3 Engine::screenToWorld(float sx, float sy) const {
@@ -332,6 +335,7 @@ bool Engine::build(int index, const SceneDesc& desc, std::string* error) {
   if (!validate(desc, error)) return false;
   unloadScene();
   scene_ = index;
+  loadedAt_ = clock_.frame;
   background_ = desc.background;
   trace_.setScene(index);
   controller_ = SceneObject{};

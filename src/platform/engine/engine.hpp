@@ -92,11 +92,20 @@ class Engine {
   // The scene's own come first those it starts with (`shownAtStart` of them), then those it shows later.
   const std::vector<Drawing>& shownDrawings();
   std::size_t shownAtStart();
-  const std::vector<Drawing>& nextDrawings();
+  // Each scene that may come next: the full-screen ad it brings up as it starts, and what it starts with.
+  struct NextScene {
+    int index = -1;
+    AdService::Cover ad = AdService::Cover::nothing;
+    std::vector<Drawing> drawings;
+  };
+  const std::vector<NextScene>& nextScenes();
   std::uint64_t expectedSerial() const { return expectedSerial_; }
   // The full-screen ad the scene being shown brings up (Cover::nothing for most), and whether one that
   // may come after it brings up `kind`.
   AdService::Cover shownAd() const { return shownAd_; }
+  // The scene was loaded at the end of the last frame and has not run a frame yet (its controller
+  // starts at the next).
+  bool sceneUnstarted() const { return scene_ >= 0 && clock_.frame == loadedAt_; }
   const std::vector<int>& scenesAfter() const { return scenesAfter_; }
   bool nextBrings(AdService::Cover kind) const;
   // Called when a requested load fails (a bad or missing scene file).
@@ -189,6 +198,7 @@ class Engine {
   std::mt19937 particleRng_;
 
   int scene_ = -1;
+  std::int64_t loadedAt_ = 0;  // clock_.frame when scene_ was loaded
   SceneObject controller_;
   SceneDesc shownDesc_;
   std::vector<int> scenesAfter_;
@@ -196,7 +206,7 @@ class Engine {
   std::vector<AdService::Cover> nextAds_;
   std::vector<Drawing> shownDrawings_;
   std::size_t shownAtStart_ = 0;
-  std::vector<Drawing> nextDrawings_;
+  std::vector<NextScene> nextScenes_;
   bool expectedStale_ = true;
   std::uint64_t expectedSerial_ = 0;
   Color background_ = SceneDesc{}.background;

@@ -110,6 +110,24 @@ bool AdService::canClose() const {
   return false;
 }
 
+bool AdService::wouldShow(Cover kind) const {
+  if (network_ != Network::house) return false;
+  switch (kind) {
+    case Cover::interstitial:
+      return interstitial_.exists;
+    case Cover::video:
+      return video_.exists;
+    case Cover::nothing:
+      break;
+  }
+  return false;
+}
+
+bool AdService::showsNow(Cover kind) const {
+  if (!wouldShow(kind) || coversGame()) return false;
+  return kind == Cover::video ? video_.loaded : interstitial_.loaded;
+}
+
 void AdService::close() {
   if (!canClose()) return;
   cover_ = Cover::nothing;

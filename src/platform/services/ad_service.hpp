@@ -54,6 +54,11 @@ class AdService {
   int creative() const { return creative_; }  // which bundled house ad is up (for drawing)
   // The house ad a full-screen ad shown now would bring up (for drawing it ahead).
   int nextCreative() const { return served_ % 3; }
+  // Whether a full-screen ad of `kind` asked for once it has loaded (within kLoadSeconds) comes up: it is
+  // prepared, loaded or loading. What it covers then need not be drawn ahead of it.
+  bool wouldShow(Cover kind) const;
+  // Whether a full-screen ad of `kind` asked for now comes up: loaded, and nothing covers the game yet.
+  bool showsNow(Cover kind) const;
 
  private:
   struct Slot {

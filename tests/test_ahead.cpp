@@ -51,6 +51,17 @@ TEST(SceneDrawings, EverySpriteAtThePixelsItsPlaceGivesIt) {
     EXPECT_NEAR(out[i].pixelWidth, want[i].pixelWidth, 0.01) << want[i].art;
     EXPECT_NEAR(out[i].pixelHeight, want[i].pixelHeight, 0.01) << want[i].art;
   }
+  // The background, wider than the view, shows only its middle, and the button centred on the corner
+  // its left half; the rest show whole, the turned sun too.
+  const float side = (12 - 1280.0f / 144.0f) / 24;
+  EXPECT_NEAR(out[0].shownFrom, side, 1e-4);
+  EXPECT_NEAR(out[0].shownTo, 1 - side, 1e-4);
+  EXPECT_EQ(out.back().shownFrom, 0);
+  EXPECT_NEAR(out.back().shownTo, 0.5, 1e-4);
+  for (std::size_t i = 1; i + 1 < out.size(); ++i) {
+    EXPECT_EQ(out[i].shownFrom, 0) << out[i].art;
+    EXPECT_EQ(out[i].shownTo, 1) << out[i].art;
+  }
   // Of a scene to come, what it starts with.
   std::vector<Drawing> starting;
   addSceneDrawings(desc, 1280.0f / 144.0f, 5.0f, 72.0f, starting, false);
@@ -66,7 +77,11 @@ TEST(SceneDrawings, EverySpriteAtThePixelsItsPlaceGivesIt) {
   NullPainter frame;
   SceneDrawer().draw(engine, frame);
   for (const NullPainter::Call& c : frame.of(NullPainter::Call::Kind::image)) {
-    EXPECT_NE(std::find(out.begin(), out.end(), Drawing{c.what, c.pixelWidth, c.pixelHeight}), out.end())
+    EXPECT_TRUE(std::any_of(out.begin(), out.end(),
+                            [&](const Drawing& d) {
+                              return d.art == c.what && d.pixelWidth == c.pixelWidth &&
+                                     d.pixelHeight == c.pixelHeight;
+                            }))
         << c.what << " " << c.pixelWidth << " x " << c.pixelHeight;
   }
 }
@@ -446,13 +461,179 @@ TEST(Sliced, ThePainterMakesExpectedPicturesInTheFramesSlices) {
   }
   EXPECT_TRUE(painter.hasRaster("bg_field.svg", 1729));
   EXPECT_GT(frames, 2);
-  // The mill is drawn before its slices are done: it shows all the same.
+  // The mill is drawn (whole, shrunk into the target) before its slices are done: it shows all the same.
   painter.begin(640, 360, 36, Color{});
-  painter.image("bg_mill.svg", 1729, 720, Quad::rect(0, 0, 1729, 720), Color{});
+  painter.image("bg_mill.svg", 1729, 720, Quad::rect(0, 0, 640, 266.5f), Color{});
   painter.end();
   EXPECT_TRUE(painter.hasRaster("bg_mill.svg", 1729));
-  EXPECT_EQ(target.pixels().at(320, 350).a, 255);
+  EXPECT_EQ(target.pixels().at(320, 260).a, 255);
   EXPECT_TRUE(queue.pending().empty());
+}
+
+// ---- Drawings shown in part ----
+
+// Pixels of `part` against columns [from, from + part's width) of `whole` (both RGBA32), counted as the
+// bands' comparison counts them.
+BandCompare compareColumns(SDL_Surface* whole, int from, SDL_Surface* part, int partWidth) {
+  BandCompare c;
+  c.sameSize = part->h == whole->h && from + partWidth <= whole->w;
+  c.pixels = static_cast<long>(partWidth) * part->h;
+  for (int y = 0; c.sameSize && y < part->h; ++y) {
+    const auto* a = static_cast<const Uint8*>(whole->pixels) + y * whole->pitch + from * 4;
+    const auto* b = static_cast<const Uint8*>(part->pixels) + y * part->pitch;
+    for (int x = 0; x < partWidth; ++x) {
+      int apart = 0;
+      for (int k = 0; k < 4; ++k) apart = std::max(apart, std::abs(a[x * 4 + k] - b[x * 4 + k]));
+      c.differing += apart > 0;
+      c.far += apart > 16;
+    }
+  }
+  return c;
+}
+
+TEST(Crops, APartIsTheWholeRastersColumnsAtTheSameScale) {
+  struct Case {
+    const char* art;
+    int longSide;
+    double from, to;
+  };
+  // A background on a 16:9 window and on a 4:3 tablet, one shown up to its right edge, one up to its left.
+  const Case cases[] = {
+      {"bg_mill.svg", 1729, 0.1296, 0.8704},
+      {"bg_field.svg", 2048, 0.2222, 0.7778},
+      {"bg_bakery.svg", 1729, 0.3, 1.0},
+      {"bg_title.svg", 1000, 0.0, 0.6},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.art);
+    ArtSource art;
+    std::string why;
+    ASSERT_TRUE(readArt(LOAF_SOURCE_DIR "/assets/art/" + std::string(t.art), art, why)) << why;
+    ASSERT_TRUE(croppable(art));
+    ArtCrop crop;
+    ASSERT_TRUE(cropFor(art, t.longSide, t.from, t.to, crop));
+    // It holds what is in sight, with a little to spare unless at the drawing's own edge.
+    EXPECT_LE(crop.from, std::max(0.0, t.from * crop.drawn - 2));
+    EXPECT_GE(std::min<double>(crop.to, crop.drawn), std::min(crop.drawn, t.to * crop.drawn + 2));
+    ArtSource part;
+    int partKey = 0;
+    ASSERT_TRUE(cropArt(art, t.longSide, crop, part, partKey));
+    RasterImage whole, made;
+    ASSERT_TRUE(rasterizeArt(art, t.longSide, whole, why)) << why;
+    ASSERT_TRUE(rasterizeArt(part, partKey, made, why)) << why;
+    EXPECT_EQ(made.width, std::min(crop.to, whole.width) - crop.from);
+    EXPECT_EQ(made.height, whole.height);
+    // A part may be opaque where the whole has a clear edge.
+    EXPECT_TRUE(made.opaque || !whole.opaque);
+    const BandCompare c = compareColumns(whole.surface, crop.from, made.surface, made.width);
+    EXPECT_TRUE(c.sameSize);
+    EXPECT_LE(c.differing * 200, c.pixels) << c.differing << " pixels apart";  // half a percent
+    EXPECT_LE(c.far * 5000, c.pixels) << c.far << " far apart";                // one in 5000
+    SDL_FreeSurface(whole.surface);
+    SDL_FreeSurface(made.surface);
+    // The same part again for a part in sight a pixel further along.
+    ArtCrop again;
+    if (t.from > 0.01 && t.to < 0.99) {
+      ASSERT_TRUE(cropFor(art, t.longSide, t.from + 0.5 / crop.drawn, t.to + 0.5 / crop.drawn, again));
+      EXPECT_EQ(again, crop);
+    }
+  }
+}
+
+TEST(Crops, OnlyALargeDrawingMostlyOutOfSightIsCut) {
+  ArtSource bg, small, png;
+  std::string why;
+  ASSERT_TRUE(readArt(LOAF_SOURCE_DIR "/assets/art/bg_mill.svg", bg, why)) << why;
+  ASSERT_TRUE(readArt(LOAF_FIXTURES "/render/art/dot.svg", small, why)) << why;
+  ASSERT_TRUE(readArt(LOAF_FIXTURES "/render/art/checks.png", png, why)) << why;
+  struct Case {
+    const char* what;
+    const ArtSource& art;
+    int longSide;
+    double from, to;
+  };
+  const Case cases[] = {
+      {"nearly all in sight", bg, 1729, 0.04, 0.96}, {"a small raster", small, 300, 0.2, 0.8},
+      {"a picture file", png, 0, 0.2, 0.8},          {"nothing in sight", bg, 1729, 0.5, 0.5},
+      {"not a part", bg, 1729, -0.1, 0.5},
+  };
+  for (const Case& c : cases) {
+    ArtCrop crop;
+    EXPECT_FALSE(cropFor(c.art, c.longSide, c.from, c.to, crop)) << c.what;
+  }
+  EXPECT_FALSE(croppable(png));
+}
+
+// A painter on a 640 x 360 frame, the game's art, and a background 864 x 360 across its middle.
+struct CropRig {
+  SoftwareTarget target{640, 360, LOAF_SOURCE_DIR "/assets/art", ""};
+  SdlPainter& painter = dynamic_cast<SdlPainter&>(target.painter());
+  void frame(float left) {
+    painter.begin(640, 360, 36, Color{});
+    painter.image("bg_mill.svg", 864, 360, Quad::rect(left, 0, left + 864, 360), Color{});
+    painter.end();
+  }
+};
+
+TEST(Crops, ADrawingWiderThanTheFrameIsHeldAsThePartInSight) {
+  CropRig rig;
+  rig.frame(-112);
+  // Columns 96 to 768 of 864: what shows and a margin.
+  EXPECT_EQ(rig.painter.rasterPixels("bg_mill.svg"), 672L * 360);
+  ArtSource art;
+  std::string why;
+  ASSERT_TRUE(readArt(LOAF_SOURCE_DIR "/assets/art/bg_mill.svg", art, why)) << why;
+  RasterImage whole;
+  ASSERT_TRUE(rasterizeArt(art, 864, whole, why)) << why;
+  // The frame shows what the whole picture shows there.
+  SDL_Surface* shown = SDL_CreateRGBSurfaceWithFormat(0, 640, 360, 32, SDL_PIXELFORMAT_RGBA32);
+  const Image frame = rig.target.pixels();
+  for (int y = 0; y < 360; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const Image::Pixel px = frame.at(x, y);
+      auto* out = static_cast<Uint8*>(shown->pixels) + y * shown->pitch + x * 4;
+      out[0] = px.r, out[1] = px.g, out[2] = px.b, out[3] = px.a;
+    }
+  }
+  const BandCompare c = compareColumns(whole.surface, 112, shown, 640);
+  EXPECT_LE(c.differing * 200, c.pixels) << c.differing << " pixels apart";
+  EXPECT_LE(c.far * 5000, c.pixels) << c.far << " far apart";
+  SDL_FreeSurface(shown);
+  SDL_FreeSurface(whole.surface);
+  // Drawn there again, or a pixel along, it is the same raster.
+  rig.frame(-112);
+  rig.frame(-113);
+  EXPECT_EQ(rig.target.rasterCount(), 1u);
+}
+
+TEST(Crops, ADrawingThatMovesIsDrawnWhole) {
+  CropRig rig;
+  rig.frame(-112);
+  rig.frame(-40);
+  EXPECT_TRUE(rig.painter.hasRaster("bg_mill.svg", 864));
+  const std::size_t made = rig.target.rasterCount();
+  for (float left = -200; left <= 0; left += 10) rig.frame(left);
+  EXPECT_EQ(rig.target.rasterCount(), made) << "no raster a frame";
+}
+
+TEST(Crops, TheExpectedPartIsMadeAheadAndDrawn) {
+  CropRig crop;
+  RasterQueue queue{1};
+  crop.painter.useQueue(&queue);
+  // Nothing is made ahead before the first frame.
+  crop.painter.begin(640, 360, 36, Color{});
+  crop.painter.end();
+  crop.painter.expect({{"bg_mill.svg", 864, 360, false, 112.0f / 864, 752.0f / 864}});
+  for (int i = 0; i < 500 && crop.painter.rasterPixels("bg_mill.svg") == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    crop.painter.begin(640, 360, 36, Color{});
+    crop.painter.end();
+  }
+  EXPECT_EQ(crop.painter.rasterPixels("bg_mill.svg"), 672L * 360);
+  EXPECT_TRUE(queue.pending().empty());
+  crop.frame(-112);
+  EXPECT_EQ(crop.target.rasterCount(), 1u);
+  EXPECT_FALSE(crop.painter.hasRaster("bg_mill.svg", 864));
 }
 
 // ---- The raster cache ----

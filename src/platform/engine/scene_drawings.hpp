@@ -11,11 +11,15 @@ namespace loaf {
 
 // An art file and the pixels it covers before rotation, as the drawing asks a painter for it; or, with
 // `fit`, the box it is fitted into keeping its own shape (the ads are drawn so).
+// `shownFrom` and `shownTo` are the part of its width in sight, as fractions, where it lies upright
+// beyond the sides of the view (a background wider than the window).
 struct Drawing {
   std::string art;
   float pixelWidth = 0;
   float pixelHeight = 0;
   bool fit = false;
+  float shownFrom = 0;
+  float shownTo = 1;
   bool operator==(const Drawing&) const = default;
 };
 

@@ -465,6 +465,58 @@ bool rasterizeBand(const ArtSource& art, int longSide, int from, int to, SDL_Sur
   return true;
 }
 
+// ---- Drawings shown in part ----
+
+bool croppable(const ArtSource& art) {
+  BandSource b;
+  return bandSource(art, b);
+}
+
+bool cropFor(const ArtSource& art, int longSide, double shownFrom, double shownTo, ArtCrop& out) {
+  // Below this a whole raster costs too little to be worth a raster of its own per part shown.
+  constexpr long kWorthCutting = 256 * 1024;
+  // Each side a little beyond what shows (the rasterizer's edge pixels differ from the whole
+  // picture's), rounded out so that a part shown a pixel further along is the same cut.
+  constexpr int kMargin = 2, kStep = 16;
+  const ArtExtent& e = art.extent;
+  if (!art.svg || longSide < 1 || !(e.width > 0) || !(e.height > 0)) return false;
+  if (!(shownFrom >= 0) || !(shownTo <= 1) || !(shownFrom < shownTo)) return false;
+  const double scale = longSide / static_cast<double>(std::max(e.width, e.height));
+  const double drawn = e.width * scale;
+  const int columns = static_cast<int>(std::ceil(drawn));
+  const int rows = static_cast<int>(std::ceil(e.height * scale));
+  if (static_cast<long>(columns) * rows < kWorthCutting) return false;
+  const int from = std::max(0, static_cast<int>(std::floor((shownFrom * drawn - kMargin) / kStep)) * kStep);
+  const int to = std::min(columns, static_cast<int>(std::ceil((shownTo * drawn + kMargin) / kStep)) * kStep);
+  // Most of it in sight: the whole raster, which serves wherever it moves.
+  if (to <= from || 10 * (to - from) > 9 * columns) return false;
+  out = ArtCrop{from, to, drawn};
+  return true;
+}
+
+bool cropArt(const ArtSource& whole, int longSide, const ArtCrop& crop, ArtSource& out, int& cropKey) {
+  BandSource b;
+  if (!bandSource(whole, b) || longSide < 1 || crop.to <= crop.from || !(crop.drawn > 0)) return false;
+  const double unitsPerPixel = static_cast<double>(std::max(b.w, b.h)) / longSide;
+  const double from = crop.from * unitsPerPixel;
+  // The last column ends where the drawing does.
+  const double size = (std::min(static_cast<double>(crop.to), crop.drawn) - crop.from) * unitsPerPixel;
+  if (!(size > 0)) return false;
+  out = ArtSource{};
+  out.path = whole.path + " (columns " + std::to_string(crop.from) + " to " + std::to_string(crop.to) + ")";
+  out.data = bandDocument(whole, b, false, from, size);
+  out.svg = true;
+  out.extent = {static_cast<float>(size), b.h};
+  cropKey = std::clamp(
+      static_cast<int>(std::lround(std::max(size, static_cast<double>(b.h)) / unitsPerPixel)), 1, 4096);
+  return true;
+}
+
+std::string cropName(const std::string& art, int longSide, const ArtCrop& crop) {
+  return art + "#" + std::to_string(longSide) + ":" + std::to_string(crop.from) + "-" +
+         std::to_string(crop.to);
+}
+
 namespace {
 
 // Pixels of rasters being made or made and not yet taken: a background's worth, so that the next

@@ -92,6 +92,27 @@ bool bandLayout(const ArtSource& art, int longSide, RasterBands& out);
 bool rasterizeBand(const ArtSource& art, int longSide, int from, int to, SDL_Surface* into,
                    std::string& error);
 
+// A wide drawing of which the window shows only part (a background made wide enough for the widest
+// screens): columns [from, to) of its raster at some long side, made as a drawing of their own at the
+// same scale, so that what is never seen takes no memory. `drawn` is the whole drawing's width in
+// pixels of that raster.
+struct ArtCrop {
+  int from = 0, to = 0;
+  double drawn = 0;
+  bool operator==(const ArtCrop&) const = default;
+};
+// Whether the drawing can be cut so (as for bands: see bandLayout).
+bool croppable(const ArtSource& art);
+// The columns to make of a croppable drawing at `longSide` when the part of its width from `shownFrom`
+// to `shownTo` (fractions of it) is in sight: a little more each side, rounded out. False when the whole
+// raster serves better: a small one, or most of it in sight.
+bool cropFor(const ArtSource& art, int longSide, double shownFrom, double shownTo, ArtCrop& out);
+// The drawing of those columns alone, and the long side (`cropKey`) at which it is rasterized at the
+// whole raster's scale.
+bool cropArt(const ArtSource& whole, int longSide, const ArtCrop& crop, ArtSource& out, int& cropKey);
+// The name such a part is kept by, beside the drawing's own.
+std::string cropName(const std::string& art, int longSide, const ArtCrop& crop);
+
 // Rasters of the first frame kept on disk from one start-up to the next: the next start-up reads them
 // instead of rasterizing (on one core a background takes longer to rasterize than the window takes to
 // open). One file per drawing and size, named by the drawing's contents, the size and the rasterizer's

@@ -14,6 +14,7 @@
 #include "platform/backends/sdl/mixer_audio.hpp"
 #include "platform/backends/sdl/sdl_host.hpp"
 #include "platform/backends/sdl/sdl_main.hpp"
+#include "platform/backends/sdl/sdl_painter.hpp"
 #include "platform/backends/sdl/software_target.hpp"
 #include "platform/cli.hpp"
 #include "platform/engine/draw.hpp"
@@ -44,7 +45,8 @@ void rasterAhead(Engine& engine, const std::string& artDir, RasterQueue& queue, 
   const auto w = static_cast<float>(engine.viewportWidth());
   const auto h = static_cast<float>(engine.viewportHeight());
   std::vector<const NullPainter::Call*> later;
-  std::map<std::string, ArtSource> read;
+  std::map<std::string, ArtSource> read;  // the files, and the parts of those shown in part
+  std::map<std::string, int> partKeys;
   std::vector<std::pair<const ArtSource*, int>> inSight;
   auto want = [&](const NullPainter::Call& c, bool seen) {
     auto it = read.find(c.what);
@@ -57,6 +59,27 @@ void rasterAhead(Engine& engine, const std::string& artDir, RasterQueue& queue, 
     }
     if (it->second.path.empty()) return;
     const int key = rasterKey(it->second, c.pixelWidth, c.pixelHeight);
+    // A drawing wider than the window is made as the part of it in sight, as the painter draws it.
+    double from = 0, to = 1;
+    ArtCrop crop;
+    if (seen && shownPart(c.quad, w, from, to) && croppable(it->second) &&
+        cropFor(it->second, key, from, to, crop)) {
+      const std::string name = cropName(c.what, key, crop);
+      auto part = read.find(name);
+      if (part == read.end()) {
+        ArtSource source;
+        int partKey = 0;
+        if (cropArt(it->second, key, crop, source, partKey)) {
+          part = read.emplace(name, std::move(source)).first;
+          partKeys[name] = partKey;
+        }
+      }
+      if (part != read.end()) {
+        queue.want(name, part->second, partKeys[name], &cache);
+        inSight.emplace_back(&part->second, partKeys[name]);
+        return;
+      }
+    }
     queue.want(c.what, it->second, key, seen ? &cache : nullptr);
     if (seen) inSight.emplace_back(&it->second, key);
   };

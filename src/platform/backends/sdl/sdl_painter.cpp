@@ -131,7 +131,23 @@ void addClippedRect(const Quad& q, double w, double h, QuadGeometry& out) {
   out.indices = {0, 1, 2, 0, 2, 3};
 }
 
+// The name of a part of a drawing (see cut), not of a file.
+bool isPartName(const std::string& name) {
+  return name.find('#') != std::string::npos;
+}
+
 }  // namespace
+
+bool shownPart(const Quad& q, float width, double& from, double& to) {
+  const Corner* c = q.c;
+  if (!upright(q) || c[0].u != 0 || c[1].u != 1 || c[0].v != 0 || c[3].v != 1 || !(c[1].x > c[0].x))
+    return false;
+  const double x0 = c[0].x, x1 = c[1].x;
+  if (x0 >= 0 && x1 <= width) return false;
+  from = (std::max(0.0, x0) - x0) / (x1 - x0);
+  to = (std::min(static_cast<double>(width), x1) - x0) / (x1 - x0);
+  return from < to;
+}
 
 void clipQuad(const Quad& q, float width, float height, int texWidth, int texHeight, QuadGeometry& out) {
   out.corners.clear();
@@ -284,6 +300,11 @@ void SdlPainter::adoptReady() {
   long pixels = 0;
   for (auto it = asked_.begin(); it != asked_.end() && pixels < kAdoptPixelsPerFrame;) {
     const auto& [name, key] = *it;
+    // A part start-up asked for is known once the first frame draws it, and taken then.
+    if (isPartName(name) && !art_.contains(name)) {
+      ++it;
+      continue;
+    }
     RasterImage img;
     std::string why;
     bool gone = false;
@@ -343,6 +364,19 @@ void SdlPainter::expect(const std::vector<Drawing>& drawings) {
       ph = pw / shape;
     }
     const int key = rasterKey(a.source, pw, ph);
+    // Of a drawing wider than the view, the part in sight.
+    std::string partName;
+    Art* part = !d.fit && (d.shownFrom > 0 || d.shownTo < 1)
+                    ? cut(a, d.art, key, d.shownFrom, d.shownTo, partName)
+                    : nullptr;
+    if (part) {
+      wanted.insert({partName, part->cropKey});
+      if (queue_ && !part->rasters.contains(part->cropKey) && !asked_.contains({partName, part->cropKey})) {
+        queue_->want(partName, part->source, part->cropKey);
+        if (queue_->wanted(partName, part->cropKey)) asked_.insert({partName, part->cropKey});
+      }
+      continue;
+    }
     if (auto it = nearest(a, key); it != a.rasters.end()) {
       wanted.insert({d.art, it->first});
       continue;
@@ -430,6 +464,12 @@ void SdlPainter::sweep() {
       return true;
     });
   }
+  // A part nothing holds or waits for is forgotten with its drawing.
+  std::erase_if(art_, [this](const auto& entry) {
+    const Art& a = entry.second;
+    return a.isCrop && a.rasters.empty() && !asked_.contains({entry.first, a.cropKey}) &&
+           !expected_.contains({entry.first, a.cropKey});
+  });
   std::erase_if(texts_, [this](auto& entry) {
     if (frame_ - entry.second.used <= kKeepFrames) return false;
     SDL_DestroyTexture(entry.second.texture);
@@ -440,6 +480,17 @@ void SdlPainter::sweep() {
 bool SdlPainter::hasRaster(const std::string& name, int longSide) const {
   auto it = art_.find(name);
   return it != art_.end() && it->second.rasters.contains(longSide);
+}
+
+long SdlPainter::rasterPixels(const std::string& name) const {
+  long pixels = 0;
+  for (auto it = art_.lower_bound(name); it != art_.end() && it->first.compare(0, name.size(), name) == 0;
+       ++it) {
+    if (it->first != name && !(it->second.isCrop && it->first[name.size()] == '#')) continue;
+    for (const auto& [key, r] : it->second.rasters)
+      pixels += static_cast<long>(r.textureWidth) * r.textureHeight;
+  }
+  return pixels;
 }
 
 void SdlPainter::release(const Raster& r) {
@@ -490,7 +541,56 @@ float SdlPainter::aspect(const std::string& name) {
 
 SdlPainter::Raster* SdlPainter::raster(Art& a, const std::string& name, float pixelWidth, float pixelHeight) {
   if (a.broken) return nullptr;
-  const int key = rasterKey(a.source, pixelWidth, pixelHeight);
+  return rasterAt(a, name, rasterKey(a.source, pixelWidth, pixelHeight));
+}
+
+SdlPainter::Art* SdlPainter::cut(Art& whole, const std::string& wholeName, int key, double shownFrom,
+                                 double shownTo, std::string& name) {
+  if (whole.moves || whole.isCrop || whole.broken || !whole.source.svg) return nullptr;
+  if (whole.croppable < 0) whole.croppable = croppable(whole.source) ? 1 : 0;
+  if (whole.croppable == 0) return nullptr;
+  // A whole raster made already serves.
+  if (nearest(whole, key) != whole.rasters.end()) return nullptr;
+  ArtCrop want;
+  if (!cropFor(whole.source, key, shownFrom, shownTo, want)) return nullptr;
+  // A part made or on its way that holds what is in sight serves; one that does not means the drawing
+  // has moved (or the window has changed) since it was made.
+  const std::string prefix = wholeName + "#" + std::to_string(key) + ":";
+  bool other = false;
+  for (auto it = art_.lower_bound(prefix); it != art_.end() && it->first.starts_with(prefix); ++it) {
+    Art& part = it->second;
+    if (part.broken || (!part.rasters.contains(part.cropKey) && !asked_.contains({it->first, part.cropKey})))
+      continue;
+    const double drawn = part.crop.drawn;
+    if (part.crop.from <= shownFrom * drawn + 1e-6 &&
+        std::min<double>(part.crop.to, drawn) >= shownTo * drawn - 1e-6) {
+      name = it->first;
+      return &part;
+    }
+    other = true;
+  }
+  if (other) {
+    // What shows of it changes: from now on it is drawn whole, which serves wherever it goes.
+    whole.moves = true;
+    return nullptr;
+  }
+  ArtSource source;
+  int cropKey = 0;
+  if (!cropArt(whole.source, key, want, source, cropKey)) return nullptr;
+  name = cropName(wholeName, key, want);
+  Art& part = art_[name];
+  part.loaded = true;
+  part.broken = false;
+  part.source = std::move(source);
+  part.isCrop = true;
+  part.crop = want;
+  part.wholeKey = key;
+  part.cropKey = cropKey;
+  return &part;
+}
+
+SdlPainter::Raster* SdlPainter::rasterAt(Art& a, const std::string& name, int key) {
+  if (a.broken) return nullptr;
   // Any size that none already made serves is rasterized at its whole-pixel size and drawn pixel for
   // pixel.
   auto it = nearest(a, key);
@@ -579,6 +679,26 @@ void SdlPainter::image(const std::string& name, float pixelWidth, float pixelHei
       }
     }
     return;
+  }
+  // A drawing wider than the target, upright, is drawn from a raster of the part in sight.
+  double from = 0, to = 1;
+  if (a.source.svg && !a.moves && shownPart(q, static_cast<float>(width_), from, to)) {
+    std::string partName;
+    if (Art* part = cut(a, name, rasterKey(a.source, pixelWidth, pixelHeight), from, to, partName)) {
+      if (Raster* r = rasterAt(*part, partName, part->cropKey)) {
+        // The quad over those columns: the whole drawing's edges moved in to the part's.
+        const double x0 = q.c[0].x, span = static_cast<double>(q.c[1].x) - x0;
+        const double drawn = part->crop.drawn;
+        const auto left = static_cast<float>(x0 + span * part->crop.from / drawn);
+        const auto right = static_cast<float>(x0 + span * std::min<double>(part->crop.to, drawn) / drawn);
+        Quad pq = q;
+        pq.c[0].x = pq.c[3].x = left;
+        pq.c[1].x = pq.c[2].x = right;
+        put(r->texture, r->textureWidth, r->textureHeight, r->width, r->height, r->opaque, r->state, pq, tint,
+            r->pixels);
+        return;
+      }
+    }
   }
   Raster* r = raster(a, name, pixelWidth, pixelHeight);
   if (!r) return;

@@ -29,6 +29,10 @@ struct QuadGeometry {
   std::vector<int> indices;
 };
 
+// Where `quad` is an upright picture, not mirrored, reaching beyond the left or right of a `width`-pixel
+// target: the part of its width in sight, as fractions of it.
+bool shownPart(const Quad& quad, float width, double& from, double& to);
+
 // The part of `quad` inside a `width` x `height` target, as triangles SDL's renderers all draw safely
 // for a texture of `texWidth` x `texHeight` texels (0 x 0 for a plain colour). A quad with a corner that
 // is not a finite number draws nothing.
@@ -63,6 +67,8 @@ class SdlPainter : public Painter {
   // What the caches hold, for tests and the benchmark.
   std::size_t rasterCount() const;
   bool hasRaster(const std::string& art, int longSide) const;
+  // The pixels the textures of a drawing's rasters hold, its parts' included.
+  long rasterPixels(const std::string& art) const;
   std::size_t textCount() const { return texts_.size(); }
 
  private:
@@ -86,6 +92,16 @@ class SdlPainter : public Painter {
     bool broken = false;
     ArtSource source;
     std::map<int, Raster> rasters;  // by long side in pixels; PNG keeps one at key 0
+    // A drawing cut to the part in sight (see ArtCrop): the columns of the whole at `wholeKey`, made
+    // at `cropKey`.
+    bool isCrop = false;
+    ArtCrop crop;
+    int wholeKey = 0, cropKey = 0;
+    // Of a whole drawing: whether it can be cut (unknown until asked), and whether what shows of it
+    // has changed soon after a part was made (it moves): then it is drawn whole from there on.
+    int croppable = -1;
+    bool moves = false;
+    std::uint64_t cutAt = 0;  // the frame a part of it was last made for
   };
   struct Text {
     SDL_Texture* texture = nullptr;
@@ -99,6 +115,12 @@ class SdlPainter : public Painter {
   // The same without a warning when the file cannot be read (nullptr then, and it is tried again).
   Art* quietArt(const std::string& name);
   Raster* raster(Art& a, const std::string& name, float pixelWidth, float pixelHeight);
+  Raster* rasterAt(Art& a, const std::string& name, int key);
+  // The part of a whole drawing (at `key`) to draw where `shownFrom` to `shownTo` of its width is in
+  // sight: one made or asked for already that holds it, else a new one; nullptr to draw it whole. Its
+  // name goes to `name`.
+  Art* cut(Art& whole, const std::string& wholeName, int key, double shownFrom, double shownTo,
+           std::string& name);
   // An existing raster that serves `key`: that size, or one within a tenth of it; end() when none.
   std::map<int, Raster>::iterator nearest(Art& a, int key);
   Raster* make(Art& a, const std::string& name, int key, const RasterImage& img);

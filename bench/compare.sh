@@ -7,8 +7,8 @@
 # Every side of a row runs with the same settings, and the row says which: the game without ads
 # beside peers that draw no banner, or the game with the house banner beside a bare loop that draws one.
 #
-#   bench/compare.sh [startup|idle|tween|frame|transitions ...]    (default: all five)
-#   ROUNDS=8 IDLE_ROUNDS=3 TRANSITION_ROUNDS=1 CORES="1 2 all" bench/compare.sh
+#   bench/compare.sh [startup|idle|tween|frame|transitions|memory ...]    (default: all six)
+#   ROUNDS=8 IDLE_ROUNDS=3 TRANSITION_ROUNDS=1 MEMORY_ROUNDS=5 CORES="1 2 all" bench/compare.sh
 # (CORES: the start-up and transitions rows run on each of these, the first N cores or all of them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,8 +17,9 @@ rounds=${ROUNDS:-8}
 idle_rounds=${IDLE_ROUNDS:-3}
 parts=("$@")
 transition_rounds=${TRANSITION_ROUNDS:-1}
+memory_rounds=${MEMORY_ROUNDS:-5}
 read -r -a core_counts <<<"${CORES:-1 2 all}"
-[[ ${#parts[@]} -eq 0 ]] && parts=(startup idle tween frame transitions)
+[[ ${#parts[@]} -eq 0 ]] && parts=(startup idle tween frame transitions memory)
 
 # ---- what it needs
 need=()
@@ -213,4 +214,21 @@ if [[ " ${parts[*]} " == *" transitions "* ]]; then
                 printf "  %-28s %9.1f %11.1f %8d\n", order[i], worst[order[i]], v[int((m + 1) / 2)], over[order[i]]}
               for (f in all) print "  " all[f]; for (f in peak) print "  " peak[f]}' "$work"/t.*
   done
+fi
+
+# ---- peak memory: the bare loop idling (600 frames, one full-window texture and 25 sprites) against a
+# window play-through with house ads at 1280x720, the peak resident set of each (/usr/bin/time's %M)
+if [[ " ${parts[*]} " == *" memory "* ]]; then
+  echo "== peak resident memory (MiB): the bare loop idling, a window play-through with house ads, 1280x720, $memory_rounds rounds"
+  for round in $(seq "$memory_rounds"); do
+    SDL_AUDIODRIVER=dummy /usr/bin/time -f %M -o "$work/m.time" "${sdl[@]}" --exit-after-frames 600 >/dev/null 2>&1 || true
+    awk '{printf "%.1f\n", $1 / 1024}' "$work/m.time" >>"$work/m.sdl"
+    SDL_AUDIODRIVER=dummy /usr/bin/time -f %M -o "$work/m.time" "$build/loaf_window_soak" --transitions \
+      --width 1280 --height 720 --play-throughs 1 >/dev/null 2>&1 || true
+    awk '{printf "%.1f\n", $1 / 1024}' "$work/m.time" >>"$work/m.game"
+  done
+  row "bare SDL2 loop idling" $(stats <"$work/m.sdl")
+  row "game, window play-through" $(stats <"$work/m.game")
+  awk -v a="$(median <"$work/m.game")" -v b="$(median <"$work/m.sdl")" \
+    'BEGIN {printf "  game over the bare loop: %.1f MiB (median against median)\n", a - b}'
 fi

@@ -738,5 +738,28 @@ TEST(RasterCache, TheFolderHoldsOneStartUpsPictures) {
   EXPECT_FALSE(none.load(rig.art, 30, made));
 }
 
+// A drawing start-up kept on disk (the title's, in the scenes that may go back to it) is not made ahead
+// and held as a texture: it is read back from the disk when it is drawn.
+TEST(RasterCache, AnExpectedDrawingKeptOnDiskIsReadBackWhenDrawn) {
+  CacheRig kept;
+  // Kept as a clear picture, so that what is drawn shows where it came from.
+  SDL_Surface* clear = SDL_CreateRGBSurfaceWithFormat(0, 300, 300, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_FillRect(clear, nullptr, 0);
+  kept.cache.save(kept.art, 300, RasterImage{clear, 300, 300, false});
+  SDL_FreeSurface(clear);
+  AheadRig rig;
+  rig.painter.useCache(&kept.cache);
+  rig.frames(2);
+  rig.painter.expect({{"dot.svg", 300, 300}, {"square.svg", 300, 300}});
+  EXPECT_FALSE(rig.queue.wanted("dot.svg", 300));
+  ASSERT_TRUE(rig.madeWithin("square.svg", 300)) << "one not kept is made ahead";
+  EXPECT_FALSE(rig.painter.hasRaster("dot.svg", 300));
+  rig.painter.begin(640, 360, 36, Color{0, 0, 0, 1});
+  rig.painter.image("dot.svg", 300, 300, Quad::rect(0, 0, 300, 300), Color{});
+  rig.painter.end();
+  EXPECT_TRUE(rig.painter.hasRaster("dot.svg", 300));
+  EXPECT_EQ(rig.target.pixels().at(150, 150).r, 0) << "read back from the disk, not made anew (white)";
+}
+
 }  // namespace
 }  // namespace loaf

@@ -31,6 +31,7 @@
 
 #include "game.hpp"
 #include "platform/backends/headless/autoplay.hpp"
+#include "platform/backends/sdl/art.hpp"
 #include "platform/backends/sdl/sdl_app.hpp"
 #include "platform/engine/screen_marks.hpp"
 #include "platform/services/ad_service.hpp"
@@ -214,6 +215,9 @@ int main(int argc, char** argv) {
   o.app.fixedSteps = 1;
   o.paced = paced;
   o.argv0 = argv[0];
+  // Start-up's rasters kept on disk as the game keeps them (the scenes that may go back to the title
+  // read its pictures from there).
+  o.rasterCache = loaf::RasterCache::defaultDir();
   loaf::SdlApp app;
   std::string error;
   int status = 0;

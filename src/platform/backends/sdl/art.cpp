@@ -856,6 +856,11 @@ std::string RasterCache::file(const ArtSource& art, int longSide) const {
   return dir_ + "/" + name;
 }
 
+bool RasterCache::holds(const ArtSource& art, int longSide) const {
+  std::error_code ec;
+  return enabled() && art.svg && std::filesystem::is_regular_file(file(art, longSide), ec);
+}
+
 bool RasterCache::load(const ArtSource& art, int longSide, RasterImage& out) const {
   if (!enabled() || !art.svg) return false;
   std::ifstream in(file(art, longSide), std::ios::binary);

@@ -125,6 +125,8 @@ class RasterCache {
   static std::string defaultDir();
   bool enabled() const { return !dir_.empty(); }
   bool load(const ArtSource& art, int longSide, RasterImage& out) const;
+  // Whether a file of the drawing at that size is there (it may still fail to read back whole).
+  bool holds(const ArtSource& art, int longSide) const;
   void save(const ArtSource& art, int longSide, const RasterImage& image) const;
   // Removes the files of every other drawing and size: the folder holds one start-up's pictures.
   void keepOnly(const std::vector<std::pair<const ArtSource*, int>>& kept) const;

@@ -129,6 +129,7 @@ bool SdlApp::init(const WindowOptions& o, std::string& error, int& status) {
   rasters_ = std::make_unique<RasterQueue>();
   ws.audio = audio_.get();
   ws.rasters = rasters_.get();
+  ws.rasterCache = cache_.get();
 
   // The scene is loaded for the window's expected size before the window opens, so that its
   // drawings are rasterized while the system makes the window; a different drawable is fitted after.

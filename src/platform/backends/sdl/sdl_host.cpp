@@ -145,6 +145,7 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowSettings& s, std::string& err
   host->openUrl_ = s.openUrl;
   host->painter_ = std::make_unique<SdlPainter>(host->renderer_, s.artDir, s.fontFile);
   host->painter_->useQueue(s.rasters);
+  host->painter_->useCache(s.rasterCache);
   keepLibrariesLoaded();
   host->lastPresent_ = host->now();
   return host;

@@ -18,6 +18,7 @@ class SdlPainter;
 class MixerAudio;
 class DeferredAudio;
 class RasterQueue;
+class RasterCache;
 
 struct WindowSettings {
   std::string title = "Field to Loaf";
@@ -31,6 +32,8 @@ struct WindowSettings {
   // and rasters being made ahead for the first frame (optional). Both outlive the host.
   DeferredAudio* audio = nullptr;
   RasterQueue* rasters = nullptr;
+  // Start-up's rasters kept on disk, read back when drawn again (optional; outlives the host).
+  const RasterCache* rasterCache = nullptr;
   // Without vertical sync the host keeps to about 60 frames a second; a soak runs as fast as it draws.
   bool paced = true;
   // Where pages go instead of the system's browser (tests: a stand-in that records the address and

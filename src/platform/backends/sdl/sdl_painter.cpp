@@ -370,6 +370,8 @@ void SdlPainter::expect(const std::vector<Drawing>& drawings) {
                     ? cut(a, d.art, key, d.shownFrom, d.shownTo, partName)
                     : nullptr;
     if (part) {
+      if (!part->rasters.contains(part->cropKey) && cache_ && cache_->holds(part->source, part->cropKey))
+        continue;
       wanted.insert({partName, part->cropKey});
       if (queue_ && !part->rasters.contains(part->cropKey) && !asked_.contains({partName, part->cropKey})) {
         queue_->want(partName, part->source, part->cropKey);
@@ -381,6 +383,7 @@ void SdlPainter::expect(const std::vector<Drawing>& drawings) {
       wanted.insert({d.art, it->first});
       continue;
     }
+    if (cache_ && cache_->holds(a.source, key)) continue;
     wanted.insert({d.art, key});
     if (queue_ && !asked_.contains({d.art, key})) {
       queue_->want(d.art, a.source, key);
@@ -602,7 +605,10 @@ SdlPainter::Raster* SdlPainter::rasterAt(Art& a, const std::string& name, int ke
   RasterImage img;
   const bool queued = queue_ && queue_->take(name, key, img, why);
   if (queued) asked_.erase({name, key});
-  const bool made = queued ? img.surface != nullptr : rasterizeArt(a.source, key, img, why);
+  // Not asked of the queue: read back from the disk when start-up kept it there, else made here.
+  const bool made =
+      queued ? img.surface != nullptr
+             : (cache_ && cache_->load(a.source, key, img)) || rasterizeArt(a.source, key, img, why);
   if (!made) {
     a.broken = true;
     warn(name, why);

@@ -63,6 +63,9 @@ class SdlPainter : public Painter {
   bool rastersInSlices() const { return queue_ && queue_->sliced(); }
   // Makes rasters ahead for about `seconds` where the queue has no threads.
   void rasterAhead(double seconds);
+  // Start-up's rasters kept on disk: an expected drawing found there is not made ahead and held, but
+  // read back when it is drawn (a copy from the disk's cache, far quicker than rasterizing). Optional.
+  void useCache(const RasterCache* cache) { cache_ = cache; }
 
   // What the caches hold, for tests and the benchmark.
   std::size_t rasterCount() const;
@@ -156,6 +159,7 @@ class SdlPainter : public Painter {
   std::uint64_t frame_ = 0;
   float pixelsPerUnit_ = 0;
   RasterQueue* queue_ = nullptr;
+  const RasterCache* cache_ = nullptr;
   using RasterName = std::pair<std::string, int>;  // art and long side
   std::set<RasterName> asked_;                     // wanted from the queue and not yet taken
   std::set<RasterName> expected_;                  // kept whatever their age

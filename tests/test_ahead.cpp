@@ -205,23 +205,9 @@ TEST(Ahead, ExpectedPicturesAreMadeWithoutBeingDrawnAndKeptWhileExpected) {
   rig.frames(400);
   EXPECT_TRUE(rig.painter.hasRaster("square.svg", 100));
   EXPECT_TRUE(rig.painter.hasRaster("dot.svg", 600));
-  // No longer expected and not drawn: both go at once, small and large.
+  // No longer expected: the large one goes at once, the small one when it has gone unused for a while.
   rig.painter.expect({});
   EXPECT_FALSE(rig.painter.hasRaster("dot.svg", 600));
-  EXPECT_FALSE(rig.painter.hasRaster("square.svg", 100));
-}
-
-// A small picture drawn now and then that no scene list names (a particle, a hint's picture) stays
-// between its showings, and goes once it has gone unused for a while.
-TEST(Ahead, ASmallPictureNeverExpectedIsKeptWhileItIsDrawnNowAndThen) {
-  AheadRig rig;
-  rig.frames(2);
-  rig.painter.begin(640, 360, 36, Color{});
-  rig.painter.image("square.svg", 100, 100, Quad::rect(0, 0, 100, 100), Color{});
-  rig.painter.end();
-  rig.painter.expect({{"dot.svg", 600, 600}});
-  rig.frames(30);
-  rig.painter.expect({});
   EXPECT_TRUE(rig.painter.hasRaster("square.svg", 100));
   rig.frames(400);
   EXPECT_FALSE(rig.painter.hasRaster("square.svg", 100));

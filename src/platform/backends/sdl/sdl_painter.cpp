@@ -398,21 +398,17 @@ void SdlPainter::expect(const std::vector<Drawing>& drawings) {
       ++it;
     }
   }
-  const std::set<RasterName> before = std::exchange(expected_, std::move(wanted));
-  // A raster expected no more (the last scene's pictures) goes as soon as a frame does not draw it,
-  // rather than after kKeepFrames: the next scene's are already being made beside it. So does any large
-  // one; a small one never expected (a particle, a hint's picture) stays while it is drawn now and then.
-  std::set<RasterName> leaving;
+  expected_ = std::move(wanted);
+  // A large raster expected no more (the last scene's background) goes as soon as a frame does not draw
+  // it, rather than after kKeepFrames: the next scene's are already being made beside it.
+  leaving_.clear();
   for (auto& [name, a] : art_) {
     for (const auto& [key, r] : a.rasters) {
-      const RasterName k{name, key};
-      if (expected_.contains(k)) continue;
-      if (static_cast<long>(r.textureWidth) * r.textureHeight >= kLargePixels || before.contains(k) ||
-          leaving_.contains(k))
-        leaving.insert(k);
+      if (static_cast<long>(r.textureWidth) * r.textureHeight >= kLargePixels &&
+          !expected_.contains({name, key}))
+        leaving_.insert({name, key});
     }
   }
-  leaving_ = std::move(leaving);
   letGo();
 }
 

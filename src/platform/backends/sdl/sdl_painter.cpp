@@ -365,17 +365,17 @@ void SdlPainter::expect(const std::vector<Drawing>& drawings) {
     }
     const int key = rasterKey(a.source, pw, ph);
     // Of a drawing wider than the view, the part in sight.
-    std::string partName;
+    const std::string* partName = nullptr;
     Art* part = !d.fit && (d.shownFrom > 0 || d.shownTo < 1)
                     ? cut(a, d.art, key, d.shownFrom, d.shownTo, partName)
                     : nullptr;
     if (part) {
       if (!part->rasters.contains(part->cropKey) && cache_ && cache_->holds(part->source, part->cropKey))
         continue;
-      wanted.insert({partName, part->cropKey});
-      if (queue_ && !part->rasters.contains(part->cropKey) && !asked_.contains({partName, part->cropKey})) {
-        queue_->want(partName, part->source, part->cropKey);
-        if (queue_->wanted(partName, part->cropKey)) asked_.insert({partName, part->cropKey});
+      wanted.insert({*partName, part->cropKey});
+      if (queue_ && !part->rasters.contains(part->cropKey) && !asked_.contains({*partName, part->cropKey})) {
+        queue_->want(*partName, part->source, part->cropKey);
+        if (queue_->wanted(*partName, part->cropKey)) asked_.insert({*partName, part->cropKey});
       }
       continue;
     }
@@ -548,27 +548,37 @@ SdlPainter::Raster* SdlPainter::raster(Art& a, const std::string& name, float pi
 }
 
 SdlPainter::Art* SdlPainter::cut(Art& whole, const std::string& wholeName, int key, double shownFrom,
-                                 double shownTo, std::string& name) {
+                                 double shownTo, const std::string*& name) {
   if (whole.moves || whole.isCrop || whole.broken || !whole.source.svg) return nullptr;
   if (whole.croppable < 0) whole.croppable = croppable(whole.source) ? 1 : 0;
   if (whole.croppable == 0) return nullptr;
   // A whole raster made already serves.
   if (nearest(whole, key) != whole.rasters.end()) return nullptr;
+  // A part made or on its way that holds what is in sight serves (the last one used, first); one that
+  // does not means the drawing has moved (or the window has changed) since it was made.
+  auto serves = [&](const Art& part) {
+    const double drawn = part.crop.drawn;
+    return part.wholeKey == key && part.crop.from <= shownFrom * drawn + 1e-6 &&
+           std::min<double>(part.crop.to, drawn) >= shownTo * drawn - 1e-6;
+  };
+  auto held = [&](const std::string& partName, const Art& part) {
+    return !part.broken && (part.rasters.contains(part.cropKey) || asked_.contains({partName, part.cropKey}));
+  };
+  if (auto last = art_.find(whole.lastPart);
+      last != art_.end() && held(last->first, last->second) && serves(last->second)) {
+    name = &last->first;
+    return &last->second;
+  }
   ArtCrop want;
   if (!cropFor(whole.source, key, shownFrom, shownTo, want)) return nullptr;
-  // A part made or on its way that holds what is in sight serves; one that does not means the drawing
-  // has moved (or the window has changed) since it was made.
   const std::string prefix = wholeName + "#" + std::to_string(key) + ":";
   bool other = false;
   for (auto it = art_.lower_bound(prefix); it != art_.end() && it->first.starts_with(prefix); ++it) {
-    Art& part = it->second;
-    if (part.broken || (!part.rasters.contains(part.cropKey) && !asked_.contains({it->first, part.cropKey})))
-      continue;
-    const double drawn = part.crop.drawn;
-    if (part.crop.from <= shownFrom * drawn + 1e-6 &&
-        std::min<double>(part.crop.to, drawn) >= shownTo * drawn - 1e-6) {
-      name = it->first;
-      return &part;
+    if (!held(it->first, it->second)) continue;
+    if (serves(it->second)) {
+      whole.lastPart = it->first;
+      name = &it->first;
+      return &it->second;
     }
     other = true;
   }
@@ -580,8 +590,10 @@ SdlPainter::Art* SdlPainter::cut(Art& whole, const std::string& wholeName, int k
   ArtSource source;
   int cropKey = 0;
   if (!cropArt(whole.source, key, want, source, cropKey)) return nullptr;
-  name = cropName(wholeName, key, want);
-  Art& part = art_[name];
+  auto made = art_.try_emplace(cropName(wholeName, key, want)).first;
+  whole.lastPart = made->first;
+  name = &made->first;
+  Art& part = made->second;
   part.loaded = true;
   part.broken = false;
   part.source = std::move(source);
@@ -689,9 +701,9 @@ void SdlPainter::image(const std::string& name, float pixelWidth, float pixelHei
   // A drawing wider than the target, upright, is drawn from a raster of the part in sight.
   double from = 0, to = 1;
   if (a.source.svg && !a.moves && shownPart(q, static_cast<float>(width_), from, to)) {
-    std::string partName;
+    const std::string* partName = nullptr;
     if (Art* part = cut(a, name, rasterKey(a.source, pixelWidth, pixelHeight), from, to, partName)) {
-      if (Raster* r = rasterAt(*part, partName, part->cropKey)) {
+      if (Raster* r = rasterAt(*part, *partName, part->cropKey)) {
         // The quad over those columns: the whole drawing's edges moved in to the part's.
         const double x0 = q.c[0].x, span = static_cast<double>(q.c[1].x) - x0;
         const double drawn = part->crop.drawn;

@@ -95,16 +95,17 @@ class SdlPainter : public Painter {
     bool broken = false;
     ArtSource source;
     std::map<int, Raster> rasters;  // by long side in pixels; PNG keeps one at key 0
-    // A drawing cut to the part in sight (see ArtCrop): the columns of the whole at `wholeKey`, made
+    // A drawing cut to the part in sight (see ArtCrop): those columns of the whole at `wholeKey`, made
     // at `cropKey`.
     bool isCrop = false;
     ArtCrop crop;
     int wholeKey = 0, cropKey = 0;
-    // Of a whole drawing: whether it can be cut (unknown until asked), and whether what shows of it
-    // has changed soon after a part was made (it moves): then it is drawn whole from there on.
+    // Of a whole drawing: whether it can be cut (unknown until asked), whether what shows of it has
+    // changed since a part was made (it moves: then it is drawn whole from there on), and the part it
+    // was last drawn or expected by (looked at first, frame after frame).
     int croppable = -1;
     bool moves = false;
-    std::uint64_t cutAt = 0;  // the frame a part of it was last made for
+    std::string lastPart;
   };
   struct Text {
     SDL_Texture* texture = nullptr;
@@ -121,9 +122,9 @@ class SdlPainter : public Painter {
   Raster* rasterAt(Art& a, const std::string& name, int key);
   // The part of a whole drawing (at `key`) to draw where `shownFrom` to `shownTo` of its width is in
   // sight: one made or asked for already that holds it, else a new one; nullptr to draw it whole. Its
-  // name goes to `name`.
+  // name (the key it is kept by) goes to `name`.
   Art* cut(Art& whole, const std::string& wholeName, int key, double shownFrom, double shownTo,
-           std::string& name);
+           const std::string*& name);
   // An existing raster that serves `key`: that size, or one within a tenth of it; end() when none.
   std::map<int, Raster>::iterator nearest(Art& a, int key);
   Raster* make(Art& a, const std::string& name, int key, const RasterImage& img);

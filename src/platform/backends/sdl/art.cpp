@@ -548,6 +548,16 @@ RasterQueue::RasterQueue(int threads) {
   // Two at most: the first frame's background on one, its small pictures on the other; after that
   // the large rasters are made one at a time anyway (kHeldPixels).
   if (threads == 0) threads = std::clamp(usableCores() - 1, 1, 2);
+  // The workers start with the first raster wanted, not here: until a process starts its second
+  // thread the C library skips the locking in malloc and stdio, and what comes before the first frame
+  // (loading the scene, SDL's video, which reads the X input method's tables a character at a time)
+  // takes a good part longer with threads about, on one core most of all.
+  threadsToStart_ = std::max(threads, 0);
+}
+
+void RasterQueue::startThreads() {
+  const int threads = threadsToStart_;
+  threadsToStart_ = 0;
   // Where no thread can be had (a browser page without workers) the game's thread does the work in
   // slices (work()).
   try {
@@ -588,6 +598,7 @@ void RasterQueue::want(const std::string& art, const ArtSource& source, int long
     job->pixels = static_cast<long>(static_cast<double>(longSide) * longSide * shape);
     jobs_.emplace(key, job);
     todo_.emplace_back(std::move(key), std::move(job));
+    if (threadsToStart_ > 0) startThreads();
   }
   queued_.notify_one();
 }

@@ -167,8 +167,9 @@ class RasterQueue {
   // Drops a raster no worker has begun; false when one has (it is made and waits to be taken).
   // (Without threads, one begun or made is dropped too, and its memory freed.)
   bool cancel(const std::string& art, int longSide);
-  int threads() const { return static_cast<int>(threads_.size()); }
-  bool sliced() const { return threads_.empty(); }
+  // The workers it starts with the first raster wanted (none before: see the constructor).
+  int threads() const { return threadsToStart_ > 0 ? threadsToStart_ : static_cast<int>(threads_.size()); }
+  bool sliced() const { return threadsToStart_ == 0 && threads_.empty(); }
   // Without threads: works through the queue in its order for about `seconds` (a band of a large
   // raster, small ones whole), and returns. One a frame needs before it is finished is finished by take.
   void work(double seconds);
@@ -199,6 +200,7 @@ class RasterQueue {
   // `seconds`; the rest of it when `seconds` is 0. True when the job is done.
   bool advance(Job& job, int longSide, double seconds);
   static void drop(Job& job);
+  void startThreads();  // under the lock
 
   mutable std::mutex mutex_;
   std::condition_variable ready_;
@@ -208,6 +210,7 @@ class RasterQueue {
   bool stopping_ = false;
   long held_ = 0;  // pixels of the rasters begun and not yet taken
   std::vector<std::thread> threads_;
+  int threadsToStart_ = 0;  // workers to start with the first raster wanted (set on the game's thread)
   // Without threads: the raster being made a band at a time, and what drawing a pixel has taken lately.
   std::pair<Key, std::shared_ptr<Job>> current_;
   double secondsPerPixel_ = 100e-9;

@@ -37,8 +37,10 @@ SdlApp::~SdlApp() {
 namespace {
 
 // Asks the queue for every drawing the scene's first frame draws, those in sight first, so that they
-// are rasterized on worker threads while the window opens; those in sight come from the cache when it
-// has them, and are kept there for the next start-up.
+// are rasterized on worker threads while the window opens. They come from the cache when it has them,
+// and are kept there for the next start-up: those out of sight too (the title's ribbon and buttons fly
+// in from beyond the edges), which would otherwise be drawn anew on the workers before the first frame,
+// on one core beside it.
 void rasterAhead(Engine& engine, const std::string& artDir, RasterQueue& queue, const RasterCache& cache) {
   NullPainter frame;
   SceneDrawer().draw(engine, frame);
@@ -47,7 +49,7 @@ void rasterAhead(Engine& engine, const std::string& artDir, RasterQueue& queue, 
   std::vector<const NullPainter::Call*> later;
   std::map<std::string, ArtSource> read;  // the files, and the parts of those shown in part
   std::map<std::string, int> partKeys;
-  std::vector<std::pair<const ArtSource*, int>> inSight;
+  std::vector<std::pair<const ArtSource*, int>> kept;
   auto want = [&](const NullPainter::Call& c, bool seen) {
     auto it = read.find(c.what);
     if (it == read.end()) {
@@ -76,12 +78,12 @@ void rasterAhead(Engine& engine, const std::string& artDir, RasterQueue& queue, 
       }
       if (part != read.end()) {
         queue.want(name, part->second, partKeys[name], &cache);
-        inSight.emplace_back(&part->second, partKeys[name]);
+        kept.emplace_back(&part->second, partKeys[name]);
         return;
       }
     }
-    queue.want(c.what, it->second, key, seen ? &cache : nullptr);
-    if (seen) inSight.emplace_back(&it->second, key);
+    queue.want(c.what, it->second, key, &cache);
+    kept.emplace_back(&it->second, key);
   };
   for (const NullPainter::Call& c : frame.calls) {
     if (c.kind != NullPainter::Call::Kind::image) continue;
@@ -99,7 +101,7 @@ void rasterAhead(Engine& engine, const std::string& artDir, RasterQueue& queue, 
     }
   }
   for (const NullPainter::Call* c : later) want(*c, false);
-  cache.keepOnly(inSight);
+  cache.keepOnly(kept);
 }
 
 }  // namespace
@@ -161,6 +163,13 @@ bool SdlApp::init(const WindowOptions& o, std::string& error, int& status) {
   e.trace().emit("load", o.scene);
   if (!e.loadNow(o.scene, &error)) {
     status = 2;
+    return false;
+  }
+  // SDL's video starts before the raster workers: it reads the X input method's tables a character
+  // at a time, several times slower once the process has a second thread (the C library then locks
+  // around each), and on one core the workers would only share the core with it.
+  if (!SdlHost::startVideo(error)) {
+    status = 1;
     return false;
   }
   rasterAhead(e, ws.artDir, *rasters_, *cache_);

@@ -82,7 +82,8 @@ void keepLibrariesLoaded() {
 
 }  // namespace
 
-std::unique_ptr<SdlHost> SdlHost::open(const WindowSettings& s, std::string& error) {
+bool SdlHost::startVideo(std::string& error) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
   // Mouse and touch arrive once each, never translated into one another.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -91,12 +92,17 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowSettings& s, std::string& err
   SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start the video: ") + SDL_GetError();
-    return nullptr;
+    return false;
   }
   if (!onADisplay(error)) {
     SDL_Quit();
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+std::unique_ptr<SdlHost> SdlHost::open(const WindowSettings& s, std::string& error) {
+  if (!startVideo(error)) return nullptr;
   std::unique_ptr<SdlHost> host(new SdlHost());
   if (s.audio) {
     host->audio_ = s.audio;

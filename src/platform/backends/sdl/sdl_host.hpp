@@ -43,6 +43,9 @@ struct WindowSettings {
 
 class SdlHost : public PlatformHost {
  public:
+  // Starts SDL's video (once; open does it when it has not been done); false with the reason when
+  // there is no display.
+  static bool startVideo(std::string& error);
   // Starts SDL's video, opens the window and its renderer, and starts opening the audio device on a
   // thread of its own; nullptr with the reason when there is no window to be had.
   static std::unique_ptr<SdlHost> open(const WindowSettings& settings, std::string& error);

@@ -21,6 +21,10 @@ deb=$(echo "$build"/packages/field-to-loaf_*.deb)
 [[ -f $deb ]] || fail "cpack made no package in $build/packages"
 # The package's own files (not its folders), as absolute paths.
 mapfile -t files < <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print substr($6, 2)}')
+# SDL_mixer is loaded by the game when the sound starts, not linked: the package must still need it.
+[[ $(dpkg-deb -f "$deb" Depends) == *libsdl2-mixer-2.0-0* ]] ||
+  fail "the package does not depend on SDL_mixer, which the game loads for its sound"
+
 
 scratch=$(mktemp -d)
 sudo=""

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <string>
 
 #include "platform/engine/file_read.hpp"
 
@@ -14,6 +16,57 @@ namespace {
 
 constexpr int kFirstChannels = 16;
 constexpr int kMostChannels = 256;
+
+// SDL_mixer, on the desktop, is loaded when the audio device opens (on the opener's thread, after the
+// first frame) rather than with the program: it brings a dozen libraries of its own (FluidSynth, GLib,
+// JACK and more), and loading them, their relocations and constructors took about 8 ms of a one-core
+// start-up. The functions used are pointers of the same names, found before SDL_mixer's own by the
+// lookup from this namespace, so the calls below read as plain SDL_mixer. In the browser it is linked.
+// clang-format off
+#define LOAF_MIXER_FUNCTIONS(X)                                                \
+  X(Mix_OpenAudio) X(Mix_CloseAudio) X(Mix_AllocateChannels)                   \
+  X(Mix_LoadWAV) X(Mix_LoadMUS) X(Mix_FreeChunk) X(Mix_FreeMusic)              \
+  X(Mix_PlayChannel) X(Mix_PlayMusic) X(Mix_HaltChannel) X(Mix_HaltMusic)      \
+  X(Mix_Pause) X(Mix_Resume) X(Mix_PauseMusic) X(Mix_ResumeMusic)              \
+  X(Mix_Playing) X(Mix_PlayingMusic) X(Mix_Paused) X(Mix_PausedMusic)          \
+  X(Mix_Volume) X(Mix_VolumeMusic)
+// clang-format on
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(__ANDROID__)
+#define LOAF_LOAD_MIXER 1
+#define LOAF_MIXER_POINTER(name) decltype(&::name) name = nullptr;
+LOAF_MIXER_FUNCTIONS(LOAF_MIXER_POINTER)
+#undef LOAF_MIXER_POINTER
+#endif
+
+// True once SDL_mixer's functions can be called; the reason why not otherwise. Loaded once, never
+// unloaded (the mixer's threads and the libraries it brought stay to the end, as when linked).
+bool mixerLoaded(std::string* why) {
+#ifdef LOAF_LOAD_MIXER
+  static std::once_flag once;
+  static std::string problem;
+  std::call_once(once, [] {
+    constexpr const char* kLibrary = "libSDL2_mixer-2.0.so.0";
+    void* lib = SDL_LoadObject(kLibrary);
+    if (!lib) {
+      problem = std::string("SDL_mixer (") + kLibrary + ") cannot be loaded: " + SDL_GetError();
+      return;
+    }
+    bool all = true;
+#define LOAF_MIXER_FIND(name)                                            \
+  name = reinterpret_cast<decltype(name)>(SDL_LoadFunction(lib, #name)); \
+  if (!name) all = false;
+    LOAF_MIXER_FUNCTIONS(LOAF_MIXER_FIND)
+#undef LOAF_MIXER_FIND
+    if (!all) problem = std::string(kLibrary) + " lacks a function the game uses: " + SDL_GetError();
+  });
+  if (!problem.empty() && why) *why = problem;
+  return problem.empty();
+#else
+  (void)why;
+  return true;
+#endif
+}
 
 }  // namespace
 
@@ -27,6 +80,7 @@ struct MixerAudio::Clip {
 };
 
 std::unique_ptr<MixerAudio> MixerAudio::open(const std::string& soundDir, std::string* why) {
+  if (!mixerLoaded(why)) return nullptr;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (why) *why = SDL_GetError();
     return nullptr;
@@ -306,6 +360,7 @@ void DeferredAudio::resumeAll() {
 }
 
 bool checkSound(const std::string& path, std::string& error) {
+  if (!mixerLoaded(&error)) return false;
   if (!isRegularFile(path, error)) return false;
   Mix_Chunk* c = Mix_LoadWAV(path.c_str());
   if (!c) {

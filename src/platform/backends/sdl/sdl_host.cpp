@@ -110,7 +110,7 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowSettings& s, std::string& err
     host->ownAudio_ = std::make_unique<DeferredAudio>();
     host->audio_ = host->ownAudio_.get();
   }
-  host->audio_->open(s.soundDir);
+  host->soundDir_ = s.soundDir;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (s.fullscreen || kPhoneOrTablet) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   host->window_ = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width,
@@ -345,7 +345,10 @@ void SdlHost::present() {
   // Between frames, when the system queues its events, the viewport is the whole drawable again, so a
   // finger arrives over the whole drawable as the mouse does, and the loop takes the bars off once.
   SDL_RenderSetViewport(renderer_, nullptr);
-  // The sound starts as soon as its device is open.
+  // The device starts opening after the first frame: on one core its thread (and the libraries it
+  // loads) would share the core with the window's opening and put the first frame off. The sound
+  // starts as soon as the device is open.
+  startAudio();
   audio_->mixer(false);
   if (!vsync_ && paced_ && !kInAPage) {
     // No vertical sync to pace us (a page is paced by the browser's animation frames): keep to about 60
@@ -361,7 +364,14 @@ AudioOut& SdlHost::audio() {
   return *audio_;
 }
 
+void SdlHost::startAudio() {
+  if (audioStarted_) return;
+  audioStarted_ = true;
+  audio_->open(soundDir_);
+}
+
 MixerAudio* SdlHost::mixer() {
+  startAudio();
   return audio_->mixer(true);
 }
 

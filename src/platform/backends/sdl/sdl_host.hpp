@@ -46,8 +46,8 @@ class SdlHost : public PlatformHost {
   // Starts SDL's video (once; open does it when it has not been done); false with the reason when
   // there is no display.
   static bool startVideo(std::string& error);
-  // Starts SDL's video, opens the window and its renderer, and starts opening the audio device on a
-  // thread of its own; nullptr with the reason when there is no window to be had.
+  // Starts SDL's video and opens the window and its renderer (the audio device opens on a thread of its
+  // own after the first present); nullptr with the reason when there is no window to be had.
   static std::unique_ptr<SdlHost> open(const WindowSettings& settings, std::string& error);
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
@@ -81,6 +81,10 @@ class SdlHost : public PlatformHost {
   std::unique_ptr<SdlPainter> painter_;
   std::unique_ptr<DeferredAudio> ownAudio_;
   DeferredAudio* audio_ = nullptr;
+  // The audio device starts opening once the first frame is on the screen (or the mixer is asked for).
+  void startAudio();
+  std::string soundDir_;
+  bool audioStarted_ = false;
   bool vsync_ = false;
   bool paced_ = true;
   double lastPresent_ = 0;

@@ -234,6 +234,38 @@ TEST(Ahead, ALargePictureExpectedNoMoreGoesTheFirstFrameThatDoesNotDrawIt) {
   EXPECT_EQ(rig.target.rasterCount(), 0u);
 }
 
+TEST(Ahead, UnderAFullScreenPictureTheLastScenesPicturesGoAFewFramesIn) {
+  AheadRig rig;
+  // The last scene's small pictures, one the next scene expects, and the ad drawn over everything.
+  auto draw = [&](const std::string& art, float size) {
+    rig.painter.image(art, size, size, Quad::rect(0, 0, size, size), Color{});
+  };
+  rig.painter.begin(640, 360, 36, Color{});
+  for (const char* art : {"dot.svg", "flag.svg", "square.svg"}) draw(art, 60);
+  rig.painter.end();
+  rig.painter.expect({{"square.svg", 60, 60}});
+  auto hidden = [&] {
+    rig.painter.begin(640, 360, 36, Color{});
+    rig.painter.sceneHidden();
+    draw("dot.svg", 300);  // the full-screen picture
+    rig.painter.end();
+  };
+  hidden();
+  // Not at the change: its frame has the new scene's work already.
+  EXPECT_TRUE(rig.painter.hasRaster("flag.svg", 60));
+  for (int i = 0; i < 4; ++i) hidden();
+  EXPECT_FALSE(rig.painter.hasRaster("flag.svg", 60));
+  EXPECT_FALSE(rig.painter.hasRaster("dot.svg", 60));
+  EXPECT_TRUE(rig.painter.hasRaster("square.svg", 60));  // expected
+  EXPECT_TRUE(rig.painter.hasRaster("dot.svg", 300));    // drawn
+  // A scene in sight keeps what it drew lately, expected or not.
+  rig.painter.begin(640, 360, 36, Color{});
+  draw("flag.svg", 60);
+  rig.painter.end();
+  rig.frames(10);
+  EXPECT_TRUE(rig.painter.hasRaster("flag.svg", 60));
+}
+
 TEST(Ahead, ASizeAlreadyMadeServesAndIsKept) {
   AheadRig rig;
   rig.painter.expect({{"square.svg", 100, 100}});

@@ -15,7 +15,8 @@
 //
 // --paced keeps the window at the display's pace (60 frames a second), as a player sees it. --slow MS
 // names on stderr every frame longer than MS, with its scene and how many frames into it it came, and
-// the memory held at every scene change.
+// the memory held at every scene change, and each half a megabyte the peak rises by, where it rose (a
+// slow frame also says when it ended, on the wall clock, to find it in a profiler's record).
 #include <SDL.h>
 #include <unistd.h>
 
@@ -142,8 +143,19 @@ class WindowDriver : public loaf::PointerDriver {
                        residentMegabytes(), peakMegabytes());
       }
       if (slowMs_ > 0 && ms > slowMs_) {
-        std::fprintf(stderr, "slow frame: %.1f ms, scene %d, its frame %llu%s%s\n", ms, after,
-                     static_cast<unsigned long long>(sceneFrames_), event.empty() ? "" : ", ", event.c_str());
+        std::fprintf(
+            stderr, "slow frame: %.1f ms, scene %d, its frame %llu%s%s (ended at %.6f)\n", ms, after,
+            static_cast<unsigned long long>(sceneFrames_), event.empty() ? "" : ", ", event.c_str(),
+            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+      }
+      // Where the peak is made: each half a megabyte it rises by, with the frame that raised it.
+      if (slowMs_ > 0) {
+        if (const double peak = peakMegabytes(); peak >= peakTold_ + 0.5) {
+          peakTold_ = peak;
+          std::fprintf(stderr, "peak rose to %.1f MB: scene %d, its frame %llu%s\n", peak, after,
+                       static_cast<unsigned long long>(sceneFrames_),
+                       coverAfter == loaf::AdService::Cover::nothing ? "" : ", under a full-screen ad");
+        }
       }
       ++sceneFrames_;
     }
@@ -164,6 +176,7 @@ class WindowDriver : public loaf::PointerDriver {
   FrameLog* log_;
   double slowMs_ = 0;
   std::uint64_t sceneFrames_ = 0;
+  double peakTold_ = 0;
   bool open_ = true;
   Clock::time_point lastWord_ = Clock::now();
   Clock::time_point lastFrame_ = Clock::now();

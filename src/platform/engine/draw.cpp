@@ -250,7 +250,11 @@ void SceneDrawer::draw(Engine& e, Painter& p, const DrawOptions& options) {
   AdService::Cover cover = ads ? ads->cover() : AdService::Cover::nothing;
   if (ads && cover == AdService::Cover::nothing && e.sceneUnstarted() && ads->showsNow(e.shownAd()))
     cover = e.shownAd();
-  if (cover == AdService::Cover::nothing) drawScene(e, p);
+  if (cover == AdService::Cover::nothing) {
+    drawScene(e, p);
+  } else {
+    p.sceneHidden();
+  }
   drawAdCover(e, p, cover);
   if (options.overlay) drawOverlay(e, p);
   expectAhead(e, p);
@@ -352,6 +356,11 @@ void SceneDrawer::expectAhead(Engine& e, Painter& p) {
   const std::vector<Drawing>& shown = e.shownDrawings();
   const auto later = shown.begin() + static_cast<std::ptrdiff_t>(e.shownAtStart());
   std::vector<Drawing> list(shown.begin(), later);
+  const float hw = e.world().halfWidth();
+  const float hh = e.world().halfHeight();
+  const float ppu = e.pixelsPerUnit();
+  // The house banner comes up within the scene's first second: next after what it starts with.
+  if (house) list.push_back({"ad_banner.svg", 2 * hw * ppu, AdService::kBannerStrip * ppu, true});
   if (!adFirst) {
     for (std::size_t i = 0; i < nexts.size(); ++i) {
       if (i < 32 && (covered & (1u << i))) continue;
@@ -360,12 +369,8 @@ void SceneDrawer::expectAhead(Engine& e, Painter& p) {
   }
   list.insert(list.end(), later, shown.end());
   if (house) {
-    // The house ads at the sizes drawBanner and drawAdCover give them: the banner, and the full-screen ones
-    // with their close control.
-    const float hw = e.world().halfWidth();
-    const float hh = e.world().halfHeight();
-    const float ppu = e.pixelsPerUnit();
-    list.push_back({"ad_banner.svg", 2 * hw * ppu, AdService::kBannerStrip * ppu, true});
+    // The full-screen house ads at the size drawAdCover gives them, with their close control (the
+    // banner is above, at the size drawBanner gives it).
     auto wanted = [&](Cover kind) { return adFirst ? own == kind : e.nextBrings(kind); };
     std::vector<std::string> covers;
     if (wanted(Cover::interstitial))

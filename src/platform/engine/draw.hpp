@@ -68,6 +68,9 @@ class Painter {
   // show): made ahead off the frame where the painter can, and kept while they stay expected. Each
   // call replaces the list of the one before.
   virtual void expect(const std::vector<Drawing>& drawings) { (void)drawings; }
+  // This frame draws a full-screen picture over the scene, which is not drawn: the pictures it drew
+  // before and nothing expects may go sooner than those merely out of use a while.
+  virtual void sceneHidden() {}
 };
 
 // Records every call; texts measure half their size per character.

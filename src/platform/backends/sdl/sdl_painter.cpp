@@ -18,7 +18,11 @@ constexpr std::uint64_t kSweepEvery = 60;
 // a copy that takes its time on a software GL), and always at least one raster.
 constexpr long kAdoptPixelsPerFrame = 1400 * 1000;
 constexpr long kLargePixels = 256 * 1024;  // a megabyte of texture
-constexpr double kMaxTextSide = 4096;      // pixels, as for art (rasterStep)
+// Under a full-screen ad the last scene's pictures nothing expects go a few a frame, from a few frames
+// in: not at the change, whose frame has the new scene's work already, and not all at once.
+constexpr int kHiddenWait = 3;
+constexpr int kLetGoHiddenPerFrame = 4;
+constexpr double kMaxTextSide = 4096;  // pixels, as for art (rasterStep)
 
 SDL_Color toSdl(const Color& c) {
   auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
@@ -456,7 +460,26 @@ void SdlPainter::clearUnder(const Quad* cover) {
 void SdlPainter::end() {
   clearUnder(nullptr);
   if (!leaving_.empty()) letGo();
+  hiddenFrames_ = hiddenNow_ ? hiddenFrames_ + 1 : 0;
+  hiddenNow_ = false;
+  if (hiddenFrames_ > kHiddenWait) letGoHidden();
   if (frame_ % kSweepEvery == 0) sweep();
+}
+
+void SdlPainter::letGoHidden() {
+  int left = kLetGoHiddenPerFrame;
+  for (auto& [name, a] : art_) {
+    for (auto it = a.rasters.begin(); it != a.rasters.end() && left > 0;) {
+      if (it->second.used == frame_ || expected_.contains({name, it->first})) {
+        ++it;
+        continue;
+      }
+      release(it->second);
+      it = a.rasters.erase(it);
+      --left;
+    }
+    if (left == 0) return;
+  }
 }
 
 void SdlPainter::sweep() {

@@ -55,6 +55,7 @@ class SdlPainter : public Painter {
   void fill(const Quad& quad, Color color) override;
   void end() override;
   void expect(const std::vector<Drawing>& drawings) override;
+  void sceneHidden() override { hiddenNow_ = true; }
 
   // Rasters made ahead on worker threads: drawings out of sight are queued there instead of being
   // rasterized on the frame, and the first frame finds what start-up asked for. Optional.
@@ -132,6 +133,8 @@ class SdlPainter : public Painter {
   void adoptReady();
   // Lets go of the leaving rasters this frame did not draw.
   void letGo();
+  // Under a full-screen picture: a few of the rasters nothing expects and this frame did not draw.
+  void letGoHidden();
   // Draws a texture whose drawn part is `w` x `h` of its `tw` x `th` pixels over the quad.
   void put(SDL_Texture* t, int tw, int th, int w, int h, bool opaque, TextureState& state, const Quad& q,
            Color tint, const SDL_Surface* pixels = nullptr);
@@ -167,6 +170,8 @@ class SdlPainter : public Painter {
   // Large rasters expected no more but still drawn when that was said (the last scene's background at
   // the change): let go the first frame that does not draw them.
   std::set<RasterName> leaving_;
+  bool hiddenNow_ = false;  // this frame's scene is hidden under a full-screen picture
+  int hiddenFrames_ = 0;    // frames in a row it has been
   std::optional<std::vector<Drawing>> beforeFirst_;  // expected while the first frame was drawn
   int width_ = 0, height_ = 0;                       // of the frame being drawn
   bool clearPending_ = false;

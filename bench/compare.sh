@@ -190,13 +190,16 @@ fi
 # ---- a window play-through with house ads at 1280x720, one game step a frame, on 1, 2 and all cores:
 # the worst frame and the 99th percentile of the two seconds from each scene change and each full-screen ad
 if [[ " ${parts[*]} " == *" transitions "* ]]; then
-  # One play-through first, unmeasured: software GL compiles a shader the first time it meets each way of
-  # drawing, once per machine (Mesa keeps them in the cache folder), as a player's first play-through would.
-  echo "== (one play-through first, unmeasured, to fill Mesa's shader cache as a player's first one does)"
-  SDL_AUDIODRIVER=dummy "$build/loaf_window_soak" --transitions --width 1280 --height 720 --play-throughs 1 \
-    >/dev/null 2>&1 || true
   for cores in "${core_counts[@]}"; do
     cpus=$(cpus_of "$cores")
+    # One play-through first, unmeasured, on the same cores: software GL compiles a shader the first time
+    # it meets each way of drawing, once per machine (Mesa keeps them in the cache folder), as a player's
+    # first play-through would. What it keeps on many cores does not serve a run on one or two: warmed on
+    # all cores, the one- and two-core runs still compiled at the change into the loading scene and 24
+    # frames into scene 5 (35 to 65 ms frames), and not at all once warmed on their own cores.
+    echo "== (one play-through first on cores $cpus, unmeasured, to fill Mesa's shader cache as a player's first one does)"
+    SDL_AUDIODRIVER=dummy taskset -c "$cpus" "$build/loaf_window_soak" --transitions --width 1280 --height 720 \
+      --play-throughs 1 >/dev/null 2>&1 || true
     echo "== scene changes and full-screen ads in a window play-through, house ads, 1280x720, cores $cpus, $transition_rounds round(s)"
     for round in $(seq "$transition_rounds"); do
       SDL_AUDIODRIVER=dummy taskset -c "$cpus" "$build/loaf_window_soak" --transitions --width 1280 --height 720 \
